@@ -1,0 +1,97 @@
+#pragma once
+// A small SQLite layer for the stores: one connection per store object, WAL
+// mode and a busy timeout, statements with bound parameters only, and a
+// transaction guard (one transaction per platform operation).
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace morvex::sql {
+
+class Db;
+
+// A prepared statement. bind() indexes start at 1. step() returns true while a
+// row is available. Every failure throws morvex::Error (kStoreDamaged, or
+// kBusy when another process holds the store too long; constraint violations
+// give kDuplicate).
+class Stmt {
+public:
+    Stmt(Db& db, std::string_view sql);
+    ~Stmt();
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    Stmt(Stmt&&) noexcept;
+
+    Stmt& bind(int index, std::int64_t value);
+    Stmt& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+    Stmt& bind(int index, std::string_view text);
+    Stmt& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+    Stmt& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+    Stmt& bind_blob(int index, const void* data, std::size_t size);
+    Stmt& bind_null(int index);
+
+    bool step();
+    void run();   // step to the end, for statements without rows
+    void reset();
+
+    std::int64_t int64(int column) const;
+    int integer(int column) const { return static_cast<int>(int64(column)); }
+    std::string text(int column) const;
+    std::vector<std::uint8_t> blob(int column) const;
+    bool is_null(int column) const;
+
+private:
+    Db* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Db {
+public:
+    // Opens (create = true: creates) the database file. A file that is not a
+    // database, or a missing file with create = false, throws kStoreDamaged.
+    Db(const std::filesystem::path& file, bool create);
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    void exec(std::string_view sql);           // statements without parameters (schema)
+    std::int64_t last_insert_id() const;
+    int changes() const;
+    const std::filesystem::path& file() const { return file_; }
+    sqlite3* handle() const { return db_; }
+
+    // Schema version kept in table schema_version; 0 for a new database.
+    int schema_version();
+    void set_schema_version(int version);
+
+    [[noreturn]] void raise(int rc, std::string_view what) const;
+
+private:
+    sqlite3* db_ = nullptr;
+    std::filesystem::path file_;
+};
+
+// BEGIN IMMEDIATE on construction; commit() makes the changes durable; a guard
+// destroyed without commit() rolls back, so a failed operation leaves nothing.
+// Nested guards on one Db join the outer transaction.
+class Transaction {
+public:
+    explicit Transaction(Db& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Db& db_;
+    bool outer_;
+    bool done_ = false;
+};
+
+}  // namespace morvex::sql
