@@ -1,0 +1,2 @@
+// Placeholders until the real implementations land.
+#include "win/win.h"
