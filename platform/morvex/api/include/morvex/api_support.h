@@ -1,0 +1,75 @@
+#pragma once
+// Support for writing platform calls over the store. Calls in other targets
+// (the command interpreter, operations) use it the same way as this library's
+// own calls: link tvmx_morvex and write
+//
+//   extern "C" int vob_foo(int vob, ...) {
+//       return morvex::api::guarded("vob_foo", [&] {
+//           morvex::Store& s = morvex::api::store();
+//           ...                       // throw morvex::Error(code, text) to fail
+//       });
+//   }
+//
+// guarded() records the call for the call log, returns an injected fault
+// without running the body, and turns a thrown morvex::Error into its code
+// after printing its message (with "\n") through the error procedure, so a
+// capture on the caller's side sees it. Any other exception gives TBS_ST_ERROR
+// with its text; pfm_failure passes through (it is a raise, not an error).
+#include <string>
+#include <utility>
+
+#include "morvex/pfm.h"
+#include "morvex/store/status.h"
+#include "morvex/store/store.h"
+
+namespace morvex::api {
+
+// The calling thread's store over the process's host, opened on first use
+// (which also starts the platform). Throws Error(kNoHost) when the host was
+// never initialised.
+Store& store();
+// Closes this thread's store, so the next store() opens the host again
+// (after TVMX_HOST changed).
+void reset_store();
+
+// 0, or the code injected for this call (and records the call).
+int enter_call(const char* name);
+
+// Prints "<message>\n" through the error procedure (class 6).
+void report_error(const std::string& message);
+
+template <class Body>
+int guarded(const char* name, Body&& body) {
+    if (int fault = enter_call(name)) return fault;
+    try {
+        std::forward<Body>(body)();
+        return 0;
+    } catch (const pfm_failure&) {
+        throw;
+    } catch (const Error& e) {
+        report_error(e.what());
+        return e.code();
+    } catch (const std::exception& e) {
+        report_error(std::string(name) + ": " + e.what());
+        return kFailed;
+    }
+}
+
+// As guarded(), for calls that keep quiet about their failures (lookups whose
+// "not found" is an ordinary answer): the code comes back, nothing is printed.
+template <class Body>
+int guarded_quiet(const char* name, Body&& body) {
+    if (int fault = enter_call(name)) return fault;
+    try {
+        std::forward<Body>(body)();
+        return 0;
+    } catch (const pfm_failure&) {
+        throw;
+    } catch (const Error& e) {
+        return e.code();
+    } catch (const std::exception&) {
+        return kFailed;
+    }
+}
+
+}  // namespace morvex::api

@@ -1,0 +1,63 @@
+#pragma once
+// Text routines over narrow text in the process code page (the locale's),
+// multibyte-aware: a search never matches inside a character.
+#include <cstddef>
+
+#include "morvex/stg.h"
+
+extern "C" {
+
+// Byte length of the character at text (at most `remaining` bytes looked at);
+// 1 for an invalid or incomplete byte, 0 at the terminating NUL.
+int strutl_mblen(const char* text, std::size_t remaining);
+
+// 1 when `needle` occurs at a character boundary at or after byte `from` of
+// `text`, with *position its byte index from the start of `text`; 0 otherwise
+// (also for an empty needle or `from` past the end).
+int strutl_find_str(const char* text, std::size_t from, const char* needle, std::size_t* position);
+
+// 1 when a character at or after `from` is one of the (multibyte) characters
+// of `chars`, with *position its byte index and *char_length its length in
+// bytes (char_length may be NULL); 0 otherwise.
+int strutl_find_char_from(const char* text, std::size_t from, const char* chars, std::size_t* position,
+                          std::size_t* char_length);
+
+// 1 when the single-byte character c occurs at a character boundary at or
+// after `from`, with *position its index.
+int strutl_find_char(const char* text, std::size_t from, char c, std::size_t* position);
+
+// Case conversion into dest (size bytes, always NUL-terminated): mode 1 lower
+// case, mode 2 upper case. Characters other than single-byte letters are copied.
+enum { STRUTL_CASE_LOWER = 1, STRUTL_CASE_UPPER = 2 };
+void strutl_cvt_case_string(const char* src, int mode, std::size_t size, char* dest);
+
+// Case-insensitive comparison in the locale's collation; 0 when equal.
+int strutl_stricoll(const char* a, const char* b);
+
+// Parses a whole number (base 0: decimal, 0x hex, leading 0 octal) with
+// optional blanks around; 0 and *value on success, TBS_ST_ERROR when the text
+// is not a number or out of range.
+int strutl_strtol(const char* text, int base, long* value);
+
+// Copies src into dst (size bytes, NUL-terminated); 0 when it fit, TBS_ST_ERROR
+// when it was cut.
+int strutl_cpy_buf(char* dst, std::size_t size, const char* src);
+
+// a + b in the area (area 1: a heap block for stg_free).
+char* strutl_concat(stg_area_t area, const char* a, const char* b);
+
+// Every occurrence of `from` replaced by `to`, as a heap block for stg_free in
+// *result; 0 on success, TBS_ST_ERROR for an empty `from`.
+int strutl_replace_substr(const char* text, const char* from, const char* to, char** result);
+
+// The whole file as a NUL-terminated heap block (stg_free), its length in
+// *size when size is not NULL; NULL with errno set when it cannot be read.
+char* strutl_read(const char* path, std::size_t* size);
+
+// The platform's reversible wrapping of a text (an encoding, not
+// encryption): head wraps `plain` into out, tail undoes it. 0 on success,
+// TBS_ST_ERROR when out (size bytes) is too small or the wrapped text is malformed.
+int strutl_extract_head(const char* plain, char* out, std::size_t size);
+int strutl_extract_tail(const char* wrapped, char* out, std::size_t size);
+
+}
