@@ -1,0 +1,14 @@
+#pragma once
+// The one error type of the tracker store: a description meant for a person
+// (it becomes the description of an automation error, or a tool's message).
+#include <stdexcept>
+#include <string>
+
+namespace tavrel {
+
+class StoreError : public std::runtime_error {
+public:
+    explicit StoreError(const std::string& description) : std::runtime_error(description) {}
+};
+
+}  // namespace tavrel

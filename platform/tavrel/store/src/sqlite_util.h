@@ -1,0 +1,53 @@
+#pragma once
+// Small RAII helpers over the SQLite C interface; every failure becomes a StoreError.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+
+#include "tavrel/store/error.h"
+
+namespace tavrel::sql {
+
+[[noreturn]] void fail(sqlite3* db, const std::string& what);
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* text);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, const std::string& value);
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+    // True while a row is current.
+    bool step();
+    // Runs a statement that returns no rows.
+    void run();
+    void reset();
+
+    std::string text(int column) const;
+    std::int64_t integer(int column) const;
+    bool is_null(int column) const;
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// BEGIN IMMEDIATE on construction, ROLLBACK unless commit() was called.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db);
+    ~Transaction();
+    void commit();
+
+private:
+    sqlite3* db_;
+    bool done_ = false;
+};
+
+void exec(sqlite3* db, const char* text);
+
+}  // namespace tavrel::sql

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tavrel/store/database.h"
+#include "tavrel/store/error.h"
+#include "tavrel/store/session.h"
+#include "tvmx_test/temp_host.h"
+
+using namespace tavrel;
+
+namespace {
+
+struct EditFixture : ::testing::Test {
+    tvmx_test::TempHost host;
+    std::shared_ptr<Session> a, b;
+    std::string defect;
+
+    void SetUp() override {
+        Database::create("SAMPL", SchemaLevel::Newer);
+        a = Session::open(std::make_shared<Database>("SAMPL"), {"alice", "", false});
+        b = Session::open(std::make_shared<Database>("SAMPL"), {"bob", "", false});
+        auto d = a->new_record("defect");
+        EXPECT_EQ(d->set_field("headline", {false, "original", {}}), "");
+        EXPECT_EQ(d->commit(), "");
+        defect = d->display_name();
+    }
+    std::shared_ptr<Record> vob_object(Session& s) {
+        auto v = s.new_record("mx_vob_object");
+        EXPECT_EQ(v->commit(), "");
+        return v;
+    }
+};
+
+}  // namespace
+
+TEST_F(EditFixture, AnEditExcludesOtherSessionsUntilCommit) {
+    auto ra = a->get_record("defect", defect);
+    auto rb = b->get_record("defect", defect);
+    a->edit(*ra, "modify");
+    try {
+        b->edit(*rb, "modify");
+        FAIL() << "second edit accepted";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("being edited by alice"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ra->set_field("headline", {false, "changed", {}}), "");
+    EXPECT_EQ(rb->text("headline"), "original");  // not visible before the commit
+    EXPECT_EQ(ra->commit(), "");
+    EXPECT_EQ(rb->text("headline"), "changed");
+    EXPECT_NO_THROW(b->edit(*rb, "modify"));
+    EXPECT_EQ(rb->history().back().login, "alice");
+}
+
+TEST_F(EditFixture, RevertAndSessionEndLeaveNothing) {
+    auto r = a->get_record("defect", defect);
+    a->edit(*r, "modify");
+    EXPECT_EQ(r->set_field("headline", {false, "scratch", {}}), "");
+    r->revert();
+    EXPECT_EQ(r->text("headline"), "original");
+    EXPECT_FALSE(r->editing());
+
+    auto fresh = a->new_record("mx_change_set");
+    std::string name = fresh->display_name();
+    fresh->revert();
+    EXPECT_THROW(b->get_record("mx_change_set", name), StoreError);
+    EXPECT_THROW(a->get_record("mx_change_set", name), StoreError);
+
+    auto held = a->get_record("defect", defect);
+    a->edit(*held, "modify");
+    EXPECT_EQ(held->set_field("headline", {false, "lost", {}}), "");
+    auto uncommitted = a->new_record("mx_vob_object");
+    std::string new_name = uncommitted->display_name();
+    a->end();
+    auto rb = b->get_record("defect", defect);
+    EXPECT_NO_THROW(b->edit(*rb, "modify"));
+    EXPECT_EQ(rb->text("headline"), "original");
+    EXPECT_THROW(b->get_record("mx_vob_object", new_name), StoreError);
+    EXPECT_THROW(held->text("headline"), StoreError);
+}
+
+TEST_F(EditFixture, ActionsAreCheckedExactly) {
+    auto r = a->get_record("defect", defect);
+    EXPECT_THROW(a->edit(*r, "Modify"), StoreError);
+    EXPECT_THROW(a->edit(*r, "Add"), StoreError);
+    a->edit(*r, "modify");
+    EXPECT_THROW(a->edit(*r, "modify"), StoreError);  // twice in one session
+}
+
+TEST_F(EditFixture, ListFieldsAreLiveWhileEditedAndRefuseMissingValues) {
+    auto v1 = vob_object(*a), v2 = vob_object(*a);
+    auto cs = a->new_record("mx_change_set");
+    EXPECT_EQ(cs->add_to_field("objects", v1->display_name()), "");
+    EXPECT_EQ(cs->add_to_field("objects", v2->display_name()), "");
+    EXPECT_NE(cs->add_to_field("objects", "12345678"), "");  // no such record
+    EXPECT_EQ(cs->commit(), "");
+    auto reader = b->get_record("mx_change_set", cs->display_name());
+    EXPECT_EQ(reader->value("objects").items, (std::vector<std::string>{v1->display_name(), v2->display_name()}));
+
+    a->edit(*cs, "Remove");
+    EXPECT_EQ(cs->delete_from_field("objects", v1->display_name()), "");
+    EXPECT_EQ(cs->value("objects").items, (std::vector<std::string>{v2->display_name()}));
+    EXPECT_NE(cs->delete_from_field("objects", v1->display_name()), "");  // deleted already
+    EXPECT_EQ(reader->value("objects").items.size(), 2u);
+    EXPECT_EQ(cs->commit(), "");
+    EXPECT_EQ(reader->value("objects").items, (std::vector<std::string>{v2->display_name()}));
+}
+
+TEST_F(EditFixture, ValidationKeepsTheEditOpen) {
+    auto d = a->new_record("defect");
+    EXPECT_NE(d->validate(), "");
+    EXPECT_NE(d->commit(), "");
+    EXPECT_TRUE(d->editing());
+    EXPECT_EQ(d->set_field("headline", {false, "now valid", {}}), "");
+    EXPECT_EQ(d->commit(), "");
+    EXPECT_FALSE(d->editing());
+}
+
+// A process that dies while it edits a record leaves a lock that nobody owns:
+// the next session takes it over, and a new record of the dead process is gone.
+TEST_F(EditFixture, AnEditOfADeadProcessIsDropped) {
+    int pipefd[2];
+    ASSERT_EQ(pipe(pipefd), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            auto s = Session::open(std::make_shared<Database>("SAMPL"), {"carol", "", false});
+            auto r = s->get_record("defect", defect);
+            s->edit(*r, "modify");
+            auto n = s->new_record("mx_vob_object");
+            std::string name = n->display_name();
+            (void)!write(pipefd[1], name.data(), name.size());
+        } catch (...) {
+        }
+        _exit(0);  // no destructors: the session is left behind
+    }
+    close(pipefd[1]);
+    char buf[16] = {};
+    ssize_t n = read(pipefd[0], buf, sizeof buf - 1);
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_GT(n, 0);
+    auto fresh = Session::open(std::make_shared<Database>("SAMPL"), {"dave", "", false});
+    auto r = fresh->get_record("defect", defect);
+    EXPECT_NO_THROW(fresh->edit(*r, "modify"));
+    EXPECT_THROW(fresh->get_record("mx_vob_object", std::string(buf)), StoreError);
+}
