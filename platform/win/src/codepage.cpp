@@ -181,3 +181,13 @@ std::u16string to_lower(std::u16string_view text) { return map_case(text, false)
 std::u16string to_upper(std::u16string_view text) { return map_case(text, true); }
 
 }  // namespace win
+
+namespace win {
+std::string fold_utf8(std::string_view text) {
+    std::u16string folded;
+    folded.reserve(text.size());
+    bool ok = true;
+    for (std::size_t i = 0; i < text.size();) append_code_point(folded, fold_case(decode_utf8(text, i, ok)));
+    return utf16_to_utf8(folded);
+}
+}  // namespace win

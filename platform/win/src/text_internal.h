@@ -15,3 +15,8 @@ void append_code_point(std::u16string& out, char32_t cp);
 char32_t fold_case(char32_t cp);
 
 }  // namespace win
+
+namespace win {
+// The case-folded form of a UTF-8 text (for case-insensitive keys in stores).
+std::string fold_utf8(std::string_view text);
+}  // namespace win
