@@ -16,7 +16,9 @@
 
 #include "win/types.h"
 
-using FARPROC = INT_PTR (*)();
+// A generic function pointer; callers cast it to the real type (gcc accepts
+// casts from void(*)() without a warning, as they are the idiom here).
+using FARPROC = void (*)();
 
 // nullptr: the program itself. A name: an already-loaded object whose file
 // name (with or without folder, with or without ".so"/".dll") matches;
