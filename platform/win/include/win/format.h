@@ -2,20 +2,24 @@
 // Formatting in the wvsprintf manner, with a counted, typed argument list.
 //
 // Conversions: %s (narrow text; with a wide format, wide text), %S / %ws / %ls
-// (wide text; with a wide format %hs is narrow), %hs (narrow), %c / %C / %wc,
-// %d %i %u %x %X %o, with the 'l', 'h' and 'I64' size prefixes, %p, %%.
-// Flags '-', '0', '#', '+', ' ', a width and a precision (a number; '*' is not
-// supported and treated as literal text), as wvsprintf has them: the precision
-// limits text and pads numbers with zeros.
+// (wide text; with a wide format %hs is narrow), %hs (narrow), %c / %C / %wc /
+// %hc, %d %i %u %x %X, with the 'l', 'h' and 'I64' size prefixes, %p, %%.
+// Flags '-' (left-align), '#' (0x prefix) and '0' (zero padding), a width and
+// a precision (numbers only; '*' is not a width: like any character that is
+// not a conversion, it is written as it stands, without its '%'). The
+// precision limits text and pads numbers with zeros. Numbers are taken at 32
+// bits (16 with 'h') unless 'I64' is given, as wvsprintf reads them.
 //
 // Safety: the argument list is counted. A conversion whose argument is missing,
 // or whose argument is of a kind the conversion cannot take (a number for %s,
 // text for %d), produces no output at all and is reported in
-// FormatResult::mismatches; nothing is read past the list. Texts are copied as
-// they stand, so a "%s" inside an argument is never interpreted. Output is
-// bounded by kFormatLimit characters including the terminating NUL; longer
-// output is cut and reported as truncated. Narrow arguments and narrow output
-// are in the process code page; wide ones UTF-16 (converted as needed).
+// FormatResult::mismatches; nothing is read past the list. Text of the other
+// width is converted (a wide argument for %s is not a mismatch). Texts are
+// copied as they stand, so a "%s" inside an argument is never interpreted.
+// Output is bounded by kFormatLimit characters including the terminating NUL;
+// longer output is cut (never inside a character) and reported as truncated.
+// Narrow arguments and narrow output are in the process code page; wide ones
+// UTF-16.
 #include <cstdint>
 #include <initializer_list>
 #include <span>
