@@ -15,6 +15,8 @@
 // after printing its message (with "\n") through the error procedure, so a
 // capture on the caller's side sees it. Any other exception gives TBS_ST_ERROR
 // with its text; pfm_failure passes through (it is a raise, not an error).
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -34,6 +36,22 @@ void reset_store();
 
 // 0, or the code injected for this call (and records the call).
 int enter_call(const char* name);
+
+// Listing cursors: a cursor word handed to callers names an open Cursor
+// object (never 0). Every library's listings share this table, so tests can
+// see cursors left open (morvex_test_open_cursors).
+struct Cursor {
+    virtual ~Cursor() = default;
+};
+std::uintptr_t open_cursor(std::unique_ptr<Cursor> cursor);
+// The open cursor of that word and type; null when there is none.
+Cursor* find_cursor_base(std::uintptr_t word);
+template <class T>
+T* find_cursor(std::uintptr_t word) {
+    return dynamic_cast<T*>(find_cursor_base(word));
+}
+// Closes the cursor; false when the word names no open cursor.
+bool close_cursor(std::uintptr_t word);
 
 // Prints "<message>\n" through the error procedure (class 6).
 void report_error(const std::string& message);

@@ -1,0 +1,235 @@
+// Multibyte-aware text routines.
+#include "morvex/strutl.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <fstream>
+#include <locale>
+#include <sstream>
+#include <string>
+
+#include "morvex/tbs.h"
+
+namespace {
+
+std::size_t char_len(const char* p, std::size_t remaining) {
+    if (remaining == 0 || *p == '\0') return 0;
+    std::mbstate_t state{};
+    std::size_t n = std::mbrlen(p, remaining, &state);
+    if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) || n == 0) return 1;
+    return n;
+}
+
+}  // namespace
+
+extern "C" {
+
+int strutl_mblen(const char* text, std::size_t remaining) {
+    if (!text) return 0;
+    return static_cast<int>(char_len(text, remaining));
+}
+
+int strutl_find_str(const char* text, std::size_t from, const char* needle, std::size_t* position) {
+    if (!text || !needle || !*needle) return 0;
+    std::size_t length = std::strlen(text), nlen = std::strlen(needle);
+    // Walk whole characters from the start so that `from` inside a character
+    // never yields a hit on a trail byte.
+    std::size_t i = 0;
+    while (i < length) {
+        if (i >= from && length - i >= nlen && std::memcmp(text + i, needle, nlen) == 0) {
+            if (position) *position = i;
+            return 1;
+        }
+        i += char_len(text + i, length - i);
+    }
+    return 0;
+}
+
+int strutl_find_char_from(const char* text, std::size_t from, const char* chars, std::size_t* position,
+                          std::size_t* char_length) {
+    if (!text || !chars || !*chars) return 0;
+    std::size_t length = std::strlen(text), clen = std::strlen(chars);
+    for (std::size_t i = 0; i < length;) {
+        std::size_t n = char_len(text + i, length - i);
+        if (i >= from) {
+            for (std::size_t j = 0; j < clen;) {
+                std::size_t m = char_len(chars + j, clen - j);
+                if (m == n && std::memcmp(text + i, chars + j, n) == 0) {
+                    if (position) *position = i;
+                    if (char_length) *char_length = n;
+                    return 1;
+                }
+                j += m;
+            }
+        }
+        i += n;
+    }
+    return 0;
+}
+
+int strutl_find_char(const char* text, std::size_t from, char c, std::size_t* position) {
+    char set[2] = {c, '\0'};
+    return strutl_find_char_from(text, from, set, position, nullptr);
+}
+
+void strutl_cvt_case_string(const char* src, int mode, std::size_t size, char* dest) {
+    if (!dest || size == 0) return;
+    if (!src) {
+        dest[0] = '\0';
+        return;
+    }
+    std::size_t length = std::strlen(src), out = 0;
+    for (std::size_t i = 0; i < length && out + 1 < size;) {
+        std::size_t n = char_len(src + i, length - i);
+        if (n == 1) {
+            unsigned char c = static_cast<unsigned char>(src[i]);
+            if (c < 0x80) c = static_cast<unsigned char>(mode == STRUTL_CASE_UPPER ? std::toupper(c) : std::tolower(c));
+            dest[out++] = static_cast<char>(c);
+        } else {
+            if (out + n >= size) break;   // never cut a character in half
+            std::memcpy(dest + out, src + i, n);
+            out += n;
+        }
+        i += n;
+    }
+    dest[out] = '\0';
+}
+
+int strutl_stricoll(const char* a, const char* b) {
+    if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
+    std::size_t la = std::strlen(a) + 1, lb = std::strlen(b) + 1;
+    std::string x(la, '\0'), y(lb, '\0');
+    strutl_cvt_case_string(a, STRUTL_CASE_LOWER, la, x.data());
+    strutl_cvt_case_string(b, STRUTL_CASE_LOWER, lb, y.data());
+    return std::strcoll(x.c_str(), y.c_str());
+}
+
+int strutl_strtol(const char* text, int base, long* value) {
+    if (!text || !value) return TBS_ST_ERROR;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(text, &end, base);
+    if (end == text || errno == ERANGE) return TBS_ST_ERROR;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != '\0') return TBS_ST_ERROR;
+    *value = v;
+    return 0;
+}
+
+int strutl_cpy_buf(char* dst, std::size_t size, const char* src) {
+    if (!dst || size == 0) return TBS_ST_ERROR;
+    if (!src) src = "";
+    std::size_t n = std::strlen(src);
+    if (n < size) {
+        std::memcpy(dst, src, n + 1);
+        return 0;
+    }
+    // Cut at a character boundary.
+    std::size_t keep = 0;
+    while (keep < n) {
+        std::size_t c = char_len(src + keep, n - keep);
+        if (keep + c >= size) break;
+        keep += c;
+    }
+    std::memcpy(dst, src, keep);
+    dst[keep] = '\0';
+    return TBS_ST_ERROR;
+}
+
+char* strutl_concat(stg_area_t area, const char* a, const char* b) {
+    std::string s = std::string(a ? a : "") + (b ? b : "");
+    return stg_area_strdup(area, s.c_str());
+}
+
+int strutl_replace_substr(const char* text, const char* from, const char* to, char** result) {
+    if (!result) return TBS_ST_ERROR;
+    *result = nullptr;
+    if (!text || !from || !*from) return TBS_ST_ERROR;
+    std::string out, t = text, f = from, r = to ? to : "";
+    std::size_t pos = 0;
+    for (std::size_t hit; strutl_find_str(text, pos, from, &hit);) {
+        out.append(t, pos, hit - pos);
+        out += r;
+        pos = hit + f.size();
+        if (pos >= t.size()) break;
+    }
+    if (pos < t.size()) out.append(t, pos, std::string::npos);
+    *result = stg_strdup(out.c_str());
+    return *result ? 0 : TBS_ST_ERROR;
+}
+
+char* strutl_read(const char* path, std::size_t* size) {
+    if (!path) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return nullptr;
+    std::string data;
+    char buffer[8192];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) data.append(buffer, n);
+    bool failed = std::ferror(f);
+    int saved = errno;
+    std::fclose(f);
+    if (failed) {
+        errno = saved ? saved : EIO;
+        return nullptr;
+    }
+    char* out = static_cast<char*>(stg_malloc(data.size() + 1));
+    if (!out) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    std::memcpy(out, data.data(), data.size());
+    out[data.size()] = '\0';
+    if (size) *size = data.size();
+    return out;
+}
+
+// Wrapped form: "mxw1:" and two hex digits per byte of the text, each byte
+// mixed with a position-dependent mask. It keeps a text from being read at a
+// glance; it is not a protection.
+static const char kWrapPrefix[] = "mxw1:";
+
+int strutl_extract_head(const char* plain, char* out, std::size_t size) {
+    if (!plain || !out) return TBS_ST_ERROR;
+    std::size_t n = std::strlen(plain);
+    std::size_t need = sizeof(kWrapPrefix) - 1 + 2 * n + 1;
+    if (size < need) return TBS_ST_ERROR;
+    static const char digits[] = "0123456789abcdef";
+    std::memcpy(out, kWrapPrefix, sizeof(kWrapPrefix) - 1);
+    char* p = out + sizeof(kWrapPrefix) - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(plain[i]) ^ static_cast<unsigned char>(0x5A + 31 * i);
+        *p++ = digits[c >> 4];
+        *p++ = digits[c & 15];
+    }
+    *p = '\0';
+    return 0;
+}
+
+int strutl_extract_tail(const char* wrapped, char* out, std::size_t size) {
+    if (!wrapped || !out) return TBS_ST_ERROR;
+    std::size_t plen = sizeof(kWrapPrefix) - 1;
+    if (std::strncmp(wrapped, kWrapPrefix, plen) != 0) return TBS_ST_ERROR;
+    const char* hex = wrapped + plen;
+    std::size_t digits = std::strlen(hex);
+    if (digits % 2 != 0 || size < digits / 2 + 1) return TBS_ST_ERROR;
+    auto value = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < digits / 2; ++i) {
+        int hi = value(hex[2 * i]), lo = value(hex[2 * i + 1]);
+        if (hi < 0 || lo < 0) return TBS_ST_ERROR;
+        out[i] = static_cast<char>((hi << 4 | lo) ^ static_cast<unsigned char>(0x5A + 31 * i));
+    }
+    out[digits / 2] = '\0';
+    return 0;
+}
+
+}

@@ -1,0 +1,329 @@
+// VOB store: attributes, hyperlinks, attached triggers, locks and events.
+#include <algorithm>
+#include <sstream>
+
+#include "morvex/store/sqlite.h"
+#include "morvex/store/status.h"
+#include "morvex/store/vob.h"
+#include "vob_schema.h"
+
+namespace morvex {
+
+using namespace vob_detail;
+
+namespace {
+
+std::string join_lines(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& i : items) {
+        if (!out.empty()) out += '\n';
+        out += i;
+    }
+    return out;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> out;
+    if (text.empty()) return out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+std::string uuid_text(const Uuid& id) { return id.is_null() ? std::string() : id.to_string(); }
+Uuid uuid_from(const std::string& text) { return text.empty() ? Uuid{} : Uuid::parse(text).value_or(Uuid{}); }
+
+// A value must fit its kind; texts of strings and opaque values are free.
+void check_value(const AttributeValue& value, const TypeRecord& t) {
+    if (value.kind != t.attribute.value_kind)
+        fail(kFailed, "Attribute type \"" + t.name() + "\" takes values of kind " + std::to_string(t.attribute.value_kind) +
+                          ", not " + std::to_string(value.kind));
+    if (value.kind == kValInteger) {
+        try {
+            std::size_t used = 0;
+            (void)std::stoll(value.text, &used, 0);
+            if (used != value.text.size()) throw std::invalid_argument("rest");
+        } catch (const std::exception&) {
+            fail(kFailed, "\"" + value.text + "\" is not an integer");
+        }
+    } else if (value.kind == kValReal) {
+        try {
+            std::size_t used = 0;
+            (void)std::stod(value.text, &used);
+            if (used != value.text.size()) throw std::invalid_argument("rest");
+        } catch (const std::exception&) {
+            fail(kFailed, "\"" + value.text + "\" is not a real number");
+        }
+    }
+    const auto& enums = t.attribute.enum_values;
+    if (!enums.empty() && std::find(enums.begin(), enums.end(), value.text) == enums.end())
+        fail(kFailed, "\"" + value.text + "\" is not one of the values of attribute type \"" + t.name() + "\"");
+}
+
+}  // namespace
+
+// --- attributes ---
+
+void Vob::set_attribute(Dbid object_dbid, Dbid attype, const AttributeValue& value, const EventInfo& event) {
+    sql::Transaction tx(*db_);
+    require_object(object_dbid);
+    auto t = type(attype);
+    if (!t || t->object.mtype != kMtAttributeType) fail(kNotFound, "Attribute type " + std::to_string(attype) + " does not exist");
+    check_value(value, *t);
+    sql::Stmt(*db_, "INSERT OR REPLACE INTO attributes(object, attype, kind, value) VALUES(?, ?, ?, ?)")
+        .bind(1, object_dbid)
+        .bind(2, attype)
+        .bind(3, value.kind)
+        .bind(4, value.text)
+        .run();
+    insert_event(*db_, object_dbid, kEvAttribute, "mkattr", event);
+    tx.commit();
+}
+
+void Vob::remove_attribute(Dbid object_dbid, Dbid attype, const EventInfo& event) {
+    sql::Transaction tx(*db_);
+    sql::Stmt(*db_, "DELETE FROM attributes WHERE object = ? AND attype = ?").bind(1, object_dbid).bind(2, attype).run();
+    if (db_->changes() == 0) fail(kNotFound, "Object " + std::to_string(object_dbid) + " has no such attribute");
+    insert_event(*db_, object_dbid, kEvAttribute, "rmattr", event);
+    tx.commit();
+}
+
+std::vector<std::pair<Dbid, AttributeValue>> Vob::attributes(Dbid object_dbid) {
+    std::vector<std::pair<Dbid, AttributeValue>> out;
+    sql::Stmt s(*db_, "SELECT attype, kind, value FROM attributes WHERE object = ? ORDER BY attype");
+    s.bind(1, object_dbid);
+    while (s.step()) out.push_back({s.int64(0), AttributeValue{s.integer(1), s.text(2)}});
+    return out;
+}
+
+// --- hyperlinks ---
+
+Dbid Vob::create_hyperlink(Dbid type_dbid, const ObjectRef& from, const ObjectRef& to, const std::string& from_text,
+                           const std::string& to_text, const EventInfo& event) {
+    sql::Transaction tx(*db_);
+    auto t = type(type_dbid);
+    if (!t || t->object.mtype != kMtHyperlinkType)
+        fail(kNotFound, "Hyperlink type " + std::to_string(type_dbid) + " does not exist in VOB " + info_.created_tag);
+    if (from.dbid == 0 && to.dbid == 0 && from_text.empty() && to_text.empty())
+        fail(kFailed, "A hyperlink needs an object or a text at one end at least");
+    // Ends in this VOB must exist; ends in other VOBs are the caller's to check.
+    for (const ObjectRef* end : {&from, &to})
+        if (end->dbid && (end->vob.is_null() || end->vob == info_.replica)) require_object(end->dbid);
+    Dbid h = insert_object(*db_, kMtHyperlink, t->name(), event);
+    sql::Stmt(*db_,
+              "INSERT INTO hyperlinks(dbid, type, from_vob, from_obj, to_vob, to_obj, from_text, to_text) "
+              "VALUES(?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind(1, h)
+        .bind(2, type_dbid)
+        .bind(3, uuid_text(from.vob == info_.replica ? Uuid{} : from.vob))
+        .bind(4, from.dbid)
+        .bind(5, uuid_text(to.vob == info_.replica ? Uuid{} : to.vob))
+        .bind(6, to.dbid)
+        .bind(7, from_text)
+        .bind(8, to_text)
+        .run();
+    insert_event(*db_, h, kEvCreate, "mkhlink", event);
+    tx.commit();
+    return h;
+}
+
+std::optional<HyperlinkRecord> Vob::hyperlink(Dbid dbid) {
+    sql::Stmt s(*db_,
+                "SELECT h.dbid, o.oid, h.type, t.name, h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, "
+                "h.to_text FROM hyperlinks h JOIN objects o ON o.dbid = h.dbid JOIN objects t ON t.dbid = h.type "
+                "WHERE h.dbid = ?");
+    s.bind(1, dbid);
+    if (!s.step()) return std::nullopt;
+    HyperlinkRecord r;
+    r.dbid = s.int64(0);
+    r.oid = uuid_from(s.text(1));
+    r.type = s.int64(2);
+    r.type_name = s.text(3);
+    r.from = {uuid_from(s.text(4)), s.int64(5)};
+    r.to = {uuid_from(s.text(6)), s.int64(7)};
+    if (r.from.dbid && r.from.vob.is_null()) r.from.vob = info_.replica;
+    if (r.to.dbid && r.to.vob.is_null()) r.to.vob = info_.replica;
+    r.from_text = s.text(8);
+    r.to_text = s.text(9);
+    return r;
+}
+
+void Vob::remove_hyperlink(Dbid dbid, const EventInfo& event) {
+    sql::Transaction tx(*db_);
+    auto h = hyperlink(dbid);
+    if (!h) fail(kNotFound, "Hyperlink " + std::to_string(dbid) + " does not exist");
+    sql::Stmt(*db_, "DELETE FROM objects WHERE dbid = ?").bind(1, dbid).run();
+    insert_event(*db_, dbid, kEvRemove, "rmhlink", event);
+    tx.commit();
+}
+
+IdPage Vob::hyperlinks_of_type(Dbid type_dbid, Dbid after, int max) {
+    IdPage page;
+    if (max < 1) return page;
+    sql::Stmt s(*db_, "SELECT dbid FROM hyperlinks WHERE type = ? AND dbid > ? ORDER BY dbid LIMIT ?");
+    s.bind(1, type_dbid).bind(2, after).bind(3, max);
+    while (s.step()) page.ids.push_back(s.int64(0));
+    if (!page.ids.empty()) page.next = page.ids.back();
+    return page;
+}
+
+IdPage Vob::hyperlinks_at(Dbid object_dbid, int side, Dbid type_filter, Dbid after, int max) {
+    IdPage page;
+    if (max < 1) return page;
+    // Ends of this VOB have an empty VOB column.
+    std::string column = side == 2 ? "to" : "from";
+    sql::Stmt s(*db_, "SELECT dbid FROM hyperlinks WHERE " + column + "_obj = ?1 AND " + column +
+                          "_vob = '' AND (?2 = 0 OR type = ?2) AND dbid > ?3 ORDER BY dbid LIMIT ?4");
+    s.bind(1, object_dbid).bind(2, type_filter).bind(3, after).bind(4, max);
+    while (s.step()) page.ids.push_back(s.int64(0));
+    if (!page.ids.empty()) page.next = page.ids.back();
+    return page;
+}
+
+void Vob::add_incoming(const Uuid& hyperlink_vob, Dbid hyperlink_dbid, Dbid to_object) {
+    require_object(to_object);
+    sql::Stmt(*db_, "INSERT OR REPLACE INTO incoming(hl_vob, hl_dbid, to_obj) VALUES(?, ?, ?)")
+        .bind(1, hyperlink_vob.to_string())
+        .bind(2, hyperlink_dbid)
+        .bind(3, to_object)
+        .run();
+}
+
+void Vob::remove_incoming(const Uuid& hyperlink_vob, Dbid hyperlink_dbid) {
+    sql::Stmt(*db_, "DELETE FROM incoming WHERE hl_vob = ? AND hl_dbid = ?")
+        .bind(1, hyperlink_vob.to_string())
+        .bind(2, hyperlink_dbid)
+        .run();
+}
+
+std::vector<ObjectRef> Vob::incoming(Dbid to_object) {
+    std::vector<ObjectRef> out;
+    sql::Stmt s(*db_, "SELECT hl_vob, hl_dbid FROM incoming WHERE to_obj = ? ORDER BY hl_vob, hl_dbid");
+    s.bind(1, to_object);
+    while (s.step()) out.push_back({uuid_from(s.text(0)), s.int64(1)});
+    return out;
+}
+
+// --- attached triggers ---
+
+void Vob::attach_trigger(Dbid object_dbid, Dbid trtype, const EventInfo& event) {
+    sql::Transaction tx(*db_);
+    require_object(object_dbid);
+    auto t = type(trtype);
+    if (!t || t->object.mtype != kMtTriggerType) fail(kNotFound, "Trigger type " + std::to_string(trtype) + " does not exist");
+    sql::Stmt(*db_, "INSERT OR IGNORE INTO triggers(object, trtype) VALUES(?, ?)").bind(1, object_dbid).bind(2, trtype).run();
+    insert_event(*db_, object_dbid, kEvModify, "mktrigger", event);
+    tx.commit();
+}
+
+void Vob::detach_trigger(Dbid object_dbid, Dbid trtype, const EventInfo& event) {
+    sql::Transaction tx(*db_);
+    sql::Stmt(*db_, "DELETE FROM triggers WHERE object = ? AND trtype = ?").bind(1, object_dbid).bind(2, trtype).run();
+    if (db_->changes() == 0) fail(kNotFound, "Object " + std::to_string(object_dbid) + " has no such trigger");
+    insert_event(*db_, object_dbid, kEvModify, "rmtrigger", event);
+    tx.commit();
+}
+
+std::vector<Dbid> Vob::attached_triggers(Dbid object_dbid) {
+    std::vector<Dbid> out;
+    sql::Stmt s(*db_, "SELECT trtype FROM triggers WHERE object = ? ORDER BY trtype");
+    s.bind(1, object_dbid);
+    while (s.step()) out.push_back(s.int64(0));
+    return out;
+}
+
+// --- locks ---
+
+void Vob::lock(Dbid object_dbid, bool obsolete, const std::vector<std::string>& exempt, const EventInfo& event) {
+    sql::Transaction tx(*db_);
+    auto o = require_object(object_dbid);
+    if (lock_of(object_dbid)) fail(kLocked, "Object " + std::to_string(object_dbid) + " is locked already");
+    std::int64_t ev = insert_event(*db_, object_dbid, kEvLock, "lock", event);
+    sql::Stmt(*db_, "INSERT INTO locks(object, obsolete, exempt, event) VALUES(?, ?, ?, ?)")
+        .bind(1, object_dbid)
+        .bind(2, obsolete ? 1 : 0)
+        .bind(3, join_lines(exempt))
+        .bind(4, ev)
+        .run();
+    if (obsolete) sql::Stmt(*db_, "UPDATE objects SET obsolete = 1 WHERE dbid = ?").bind(1, object_dbid).run();
+    tx.commit();
+}
+
+void Vob::unlock(Dbid object_dbid, const EventInfo& event) {
+    sql::Transaction tx(*db_);
+    auto l = lock_of(object_dbid);
+    if (!l) fail(kNotFound, "Object " + std::to_string(object_dbid) + " is not locked");
+    sql::Stmt(*db_, "DELETE FROM locks WHERE object = ?").bind(1, object_dbid).run();
+    if (l->obsolete) sql::Stmt(*db_, "UPDATE objects SET obsolete = 0 WHERE dbid = ?").bind(1, object_dbid).run();
+    insert_event(*db_, object_dbid, kEvUnlock, "unlock", event);
+    tx.commit();
+}
+
+std::optional<LockRecord> Vob::lock_of(Dbid object_dbid) {
+    sql::Stmt s(*db_, "SELECT object, obsolete, exempt, event FROM locks WHERE object = ?");
+    s.bind(1, object_dbid);
+    if (!s.step()) return std::nullopt;
+    return LockRecord{s.int64(0), s.integer(1) != 0, split_lines(s.text(2)), s.int64(3)};
+}
+
+bool Vob::locked_for(Dbid object_dbid, const std::string& user) {
+    for (Dbid id : {object_dbid, info_.vob_object}) {
+        auto l = lock_of(id);
+        if (!l) continue;
+        if (std::find(l->exempt_users.begin(), l->exempt_users.end(), user) == l->exempt_users.end()) return true;
+    }
+    return false;
+}
+
+// --- events ---
+
+std::int64_t Vob::add_event(Dbid object_dbid, int kind, const std::string& operation, const EventInfo& event) {
+    sql::Transaction tx(*db_);
+    require_object(object_dbid);
+    std::int64_t id = insert_event(*db_, object_dbid, kind, operation, event);
+    tx.commit();
+    return id;
+}
+
+std::optional<EventRecord> Vob::event(std::int64_t id) {
+    sql::Stmt s(*db_, "SELECT id, object, kind, operation, time, user, grp, host, comment FROM events WHERE id = ?");
+    s.bind(1, id);
+    if (!s.step()) return std::nullopt;
+    EventRecord r;
+    r.id = s.int64(0);
+    r.object = s.int64(1);
+    r.kind = s.integer(2);
+    r.operation = s.text(3);
+    r.info.time = s.int64(4);
+    r.info.user = s.text(5);
+    r.info.group = s.text(6);
+    r.info.host = s.text(7);
+    r.info.comment = s.text(8);
+    return r;
+}
+
+IdPage Vob::events_of(Dbid object_dbid, std::int64_t after, int max) {
+    IdPage page;
+    if (max < 1) return page;
+    sql::Stmt s(*db_, "SELECT id FROM events WHERE object = ? AND id > ? ORDER BY id LIMIT ?");
+    s.bind(1, object_dbid).bind(2, after).bind(3, max);
+    while (s.step()) page.ids.push_back(s.int64(0));
+    if (!page.ids.empty()) page.next = page.ids.back();
+    return page;
+}
+
+std::optional<EventRecord> Vob::find_event(Dbid object_dbid, int kind) {
+    sql::Stmt s(*db_, "SELECT id FROM events WHERE object = ? AND kind = ? ORDER BY id DESC LIMIT 1");
+    s.bind(1, object_dbid).bind(2, kind);
+    if (!s.step()) return std::nullopt;
+    return event(s.int64(0));
+}
+
+void Vob::change_comment(std::int64_t id, const std::string& comment) {
+    sql::Transaction tx(*db_);
+    sql::Stmt(*db_, "UPDATE events SET comment = ? WHERE id = ?").bind(1, comment).bind(2, id).run();
+    if (db_->changes() == 0) fail(kNotFound, "Event " + std::to_string(id) + " does not exist");
+    tx.commit();
+}
+
+}  // namespace morvex

@@ -1,0 +1,88 @@
+#pragma once
+// The VOB store's schema and the small helpers its source files share.
+#include <string>
+
+#include "morvex/store/objects.h"
+#include "morvex/store/sqlite.h"
+
+namespace morvex::vob_detail {
+
+inline constexpr int kVobSchema = 1;
+
+inline constexpr const char* kVobTables = R"(
+CREATE TABLE info(name TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE objects(
+  dbid INTEGER PRIMARY KEY AUTOINCREMENT,
+  oid TEXT NOT NULL UNIQUE,
+  mtype INTEGER NOT NULL,
+  name TEXT NOT NULL DEFAULT '',
+  owner TEXT NOT NULL DEFAULT '',
+  grp TEXT NOT NULL DEFAULT '',
+  mode INTEGER NOT NULL DEFAULT 420,
+  obsolete INTEGER NOT NULL DEFAULT 0);
+CREATE UNIQUE INDEX objects_named ON objects(mtype, name) WHERE mtype IN (13, 14, 15, 16, 17, 20);
+CREATE INDEX objects_mtype ON objects(mtype, dbid);
+CREATE TABLE wellknown(number INTEGER PRIMARY KEY, dbid INTEGER NOT NULL);
+CREATE TABLE types(
+  dbid INTEGER PRIMARY KEY REFERENCES objects(dbid) ON DELETE CASCADE,
+  occurs INTEGER NOT NULL, globalness INTEGER NOT NULL, master_kind INTEGER NOT NULL,
+  comment TEXT NOT NULL,
+  manager TEXT NOT NULL, supertype INTEGER NOT NULL, ptime INTEGER NOT NULL, merge_type INTEGER NOT NULL,
+  from_occurs INTEGER NOT NULL, to_occurs INTEGER NOT NULL,
+  value_kind INTEGER NOT NULL, default_value TEXT, lower TEXT, lower_exclusive INTEGER NOT NULL,
+  upper TEXT, upper_exclusive INTEGER NOT NULL,
+  first_flag INTEGER NOT NULL, second_flag INTEGER NOT NULL,
+  first_value INTEGER NOT NULL, second_value INTEGER NOT NULL);
+CREATE TABLE type_lists(
+  type INTEGER NOT NULL REFERENCES objects(dbid) ON DELETE CASCADE,
+  list TEXT NOT NULL, pos INTEGER NOT NULL, num INTEGER NOT NULL, text TEXT NOT NULL,
+  PRIMARY KEY(type, list, pos));
+CREATE TABLE elements(
+  dbid INTEGER PRIMARY KEY REFERENCES objects(dbid) ON DELETE CASCADE,
+  parent INTEGER NOT NULL, path TEXT NOT NULL UNIQUE, directory INTEGER NOT NULL,
+  eltype INTEGER NOT NULL, main_branch INTEGER NOT NULL);
+CREATE INDEX elements_parent ON elements(parent);
+CREATE TABLE branches(
+  dbid INTEGER PRIMARY KEY REFERENCES objects(dbid) ON DELETE CASCADE,
+  element INTEGER NOT NULL, brtype INTEGER NOT NULL, from_version INTEGER NOT NULL, path TEXT NOT NULL,
+  UNIQUE(element, path));
+CREATE TABLE versions(
+  dbid INTEGER PRIMARY KEY REFERENCES objects(dbid) ON DELETE CASCADE,
+  element INTEGER NOT NULL, branch INTEGER NOT NULL, number INTEGER NOT NULL, predecessor INTEGER NOT NULL,
+  checkout_view TEXT NOT NULL, checkout_user TEXT NOT NULL, reserved INTEGER NOT NULL, content BLOB NOT NULL);
+CREATE INDEX versions_branch ON versions(branch, number);
+CREATE INDEX versions_element ON versions(element);
+CREATE TABLE labels(
+  version INTEGER NOT NULL REFERENCES objects(dbid) ON DELETE CASCADE,
+  lbtype INTEGER NOT NULL, element INTEGER NOT NULL,
+  PRIMARY KEY(version, lbtype));
+CREATE UNIQUE INDEX labels_element ON labels(element, lbtype);
+CREATE TABLE attributes(
+  object INTEGER NOT NULL REFERENCES objects(dbid) ON DELETE CASCADE,
+  attype INTEGER NOT NULL, kind INTEGER NOT NULL, value TEXT NOT NULL,
+  PRIMARY KEY(object, attype));
+CREATE TABLE hyperlinks(
+  dbid INTEGER PRIMARY KEY REFERENCES objects(dbid) ON DELETE CASCADE,
+  type INTEGER NOT NULL, from_vob TEXT NOT NULL, from_obj INTEGER NOT NULL,
+  to_vob TEXT NOT NULL, to_obj INTEGER NOT NULL, from_text TEXT NOT NULL, to_text TEXT NOT NULL);
+CREATE INDEX hyperlinks_type ON hyperlinks(type, dbid);
+CREATE INDEX hyperlinks_from ON hyperlinks(from_obj, dbid);
+CREATE INDEX hyperlinks_to ON hyperlinks(to_obj, dbid);
+CREATE TABLE incoming(hl_vob TEXT NOT NULL, hl_dbid INTEGER NOT NULL, to_obj INTEGER NOT NULL,
+  PRIMARY KEY(hl_vob, hl_dbid));
+CREATE INDEX incoming_to ON incoming(to_obj);
+CREATE TABLE triggers(object INTEGER NOT NULL, trtype INTEGER NOT NULL, PRIMARY KEY(object, trtype));
+CREATE TABLE locks(object INTEGER PRIMARY KEY, obsolete INTEGER NOT NULL, exempt TEXT NOT NULL, event INTEGER NOT NULL);
+CREATE TABLE events(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  object INTEGER NOT NULL, kind INTEGER NOT NULL, operation TEXT NOT NULL, time INTEGER NOT NULL,
+  user TEXT NOT NULL, grp TEXT NOT NULL, host TEXT NOT NULL, comment TEXT NOT NULL);
+CREATE INDEX events_object ON events(object, id);
+)";
+
+// Inserts an object row with a new oid, owned by the event's user and group.
+Dbid insert_object(sql::Db& db, int mtype, const std::string& name, const EventInfo& event);
+std::int64_t insert_event(sql::Db& db, Dbid object, int kind, const std::string& operation, const EventInfo& event);
+std::string dbid_text(Dbid dbid);
+
+}  // namespace morvex::vob_detail
