@@ -1,0 +1,159 @@
+#include "ui/backend.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "src/ui_log.h"
+#include "ui/dialog.h"
+#include "ui/property_sheet.h"
+
+namespace ui {
+
+namespace {
+
+struct BackendState {
+    std::unique_ptr<Backend> backend;
+    FailureHandler failure_handler;
+    ShownHook shown_hook;
+    bool had_failure = false;
+    bool qt_loaded = false;
+};
+
+BackendState& state() {
+    static BackendState s;
+    return s;
+}
+
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// The Qt module lies beside this library (the build's lib/, or the
+// installed lib/tvmx/); the program's ../lib is the second place to look.
+std::vector<std::filesystem::path> qt_module_candidates() {
+    std::vector<std::filesystem::path> out;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&current_backend), &info) && info.dli_fname) {
+        std::error_code ec;
+        auto lib = std::filesystem::canonical(info.dli_fname, ec);
+        if (!ec) out.push_back(lib.parent_path() / "libtvmx_ui_qt.so");
+    }
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        out.push_back(exe.parent_path().parent_path() / "lib" / "libtvmx_ui_qt.so");
+        out.push_back(exe.parent_path().parent_path() / "lib" / "tvmx" / "libtvmx_ui_qt.so");
+    }
+    return out;
+}
+
+}  // namespace
+
+Backend* active_backend() { return state().backend.get(); }
+
+void set_backend(std::unique_ptr<Backend> backend) { state().backend = std::move(backend); }
+
+Backend* current_backend() {
+    BackendState& s = state();
+    if (s.backend) return s.backend.get();
+    std::string error;
+    if (env_set("TVMX_UI_SCRIPT")) {
+        s.backend = make_script_backend(std::getenv("TVMX_UI_SCRIPT"), &error);
+        if (!s.backend) report_failure(error);
+    } else if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY") || env_set("QT_QPA_PLATFORM")) {
+        s.backend = load_qt_backend(&error);
+        if (!s.backend) report_failure(error);
+    } else {
+        report_failure(
+            "cannot show a window: there is no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM "
+            "are not set) and no TVMX_UI_SCRIPT names a script to answer it");
+    }
+    return s.backend.get();
+}
+
+using CreateBackendFn = Backend* (*)();
+
+std::unique_ptr<Backend> load_qt_backend(std::string* error) {
+    std::string tried;
+    for (const auto& path : qt_module_candidates()) {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) {
+            tried += " " + path.string();
+            continue;
+        }
+        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            if (error) *error = "cannot load the window module " + path.string() + ": " + ::dlerror();
+            return nullptr;
+        }
+        // The module stays loaded for the rest of the process: Qt does not unload cleanly.
+        auto create = reinterpret_cast<CreateBackendFn>(::dlsym(handle, "tvmx_ui_qt_create_backend"));
+        if (!create) {
+            if (error) *error = "the window module " + path.string() + " has no tvmx_ui_qt_create_backend";
+            return nullptr;
+        }
+        Backend* b = create();
+        if (!b) {
+            if (error) *error = "the window module " + path.string() + " could not start Qt";
+            return nullptr;
+        }
+        state().qt_loaded = true;
+        return std::unique_ptr<Backend>(b);
+    }
+    if (error) *error = "cannot find the window module libtvmx_ui_qt.so (looked at" + tried + ")";
+    return nullptr;
+}
+
+bool qt_backend_loaded() { return state().qt_loaded; }
+
+void report_failure(const std::string& message) {
+    BackendState& s = state();
+    s.had_failure = true;
+    detail::log_line("failure " + detail::quote(message));
+    if (s.failure_handler) {
+        s.failure_handler(message);
+        return;
+    }
+    std::fprintf(stderr, "tvmx ui: %s\n", message.c_str());
+    std::fflush(stderr);
+    std::exit(kUiFailureExitCode);
+}
+
+FailureHandler set_failure_handler(FailureHandler handler) {
+    FailureHandler old = std::move(state().failure_handler);
+    state().failure_handler = std::move(handler);
+    return old;
+}
+
+bool had_failure() { return state().had_failure; }
+
+ShownHook set_shown_hook(ShownHook hook) {
+    ShownHook old = std::move(state().shown_hook);
+    state().shown_hook = std::move(hook);
+    return old;
+}
+
+void notify_shown(CWnd& window, void* native) {
+    if (state().shown_hook) state().shown_hook(window, native);
+}
+
+std::string describe_window(const CWnd& window) {
+    std::string title = detail::quote(window.GetWindowText());
+    switch (window.window_type()) {
+        case WindowType::Sheet:
+            return title + (static_cast<const CPropertySheet&>(window).IsWizardMode() ? " (wizard)" : " (sheet)");
+        case WindowType::Dialog:
+        case WindowType::Page:
+            return title + " (dialog " + std::to_string(static_cast<const CDialog&>(window).GetTemplateId()) + ")";
+        case WindowType::Control:
+            break;
+    }
+    return title + " (control " + std::to_string(window.GetDlgCtrlID()) + ")";
+}
+
+}  // namespace ui

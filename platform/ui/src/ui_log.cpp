@@ -1,0 +1,173 @@
+#include "src/ui_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "ui/backend.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/list_tree.h"
+#include "ui/property_sheet.h"
+
+namespace ui::detail {
+
+void log_line(std::string_view line) {
+    const char* path = std::getenv("TVMX_UI_LOG");
+    if (!path || !*path) return;
+    std::string text(line);
+    text += '\n';
+    // One write per line with O_APPEND: lines of several processes do not mix.
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    ::close(fd);
+}
+
+std::string quote(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+const char* kind_name(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::PushButton: return "button";
+        case ControlKind::CheckBox: return "checkbox";
+        case ControlKind::RadioButton: return "radio";
+        case ControlKind::GroupBox: return "group";
+        case ControlKind::Static: return "static";
+        case ControlKind::Picture: return "picture";
+        case ControlKind::Edit: return "edit";
+        case ControlKind::ComboBox: return "combo";
+        case ControlKind::ListBox: return "listbox";
+        case ControlKind::CheckListBox: return "checklist";
+        case ControlKind::ListView: return "listview";
+        case ControlKind::TreeView: return "tree";
+        case ControlKind::Hosted: return "hosted";
+    }
+    return "control";
+}
+
+std::string result_name(int result) {
+    switch (result) {
+        case IDOK: return "OK";
+        case IDCANCEL: return "Cancel";
+        case IDYES: return "YES";
+        case IDNO: return "NO";
+        case IDABORT: return "ABORT";
+        case IDRETRY: return "RETRY";
+        case IDIGNORE: return "IGNORE";
+        case ID_WIZFINISH: return "Finish";
+        default: return std::to_string(result);
+    }
+}
+
+namespace {
+
+std::string flags_of(const CWnd& c) {
+    std::string f;
+    if (!c.IsWindowEnabled()) f += " disabled";
+    if (!c.IsWindowVisible()) f += " hidden";
+    return f;
+}
+
+void log_control(const CWnd& c) {
+    std::string line = "  " + std::string(kind_name(c.control_kind())) + " " + std::to_string(c.GetDlgCtrlID());
+    bool password = c.control_kind() == ControlKind::Edit && c.has_style(style::Password);
+    std::string text = c.GetWindowText();
+    line += " " + quote(password ? std::string(text.size(), '*') : text);
+    if (auto* b = dynamic_cast<const CButton*>(&c)) {
+        if (b->control_kind() == ControlKind::CheckBox || b->control_kind() == ControlKind::RadioButton)
+            line += b->GetCheck() ? " checked" : " unchecked";
+    }
+    line += flags_of(c);
+    log_line(line);
+    if (auto* combo = dynamic_cast<const CComboBox*>(&c)) {
+        for (int i = 0; i < combo->GetCount(); ++i)
+            log_line("    item " + quote(combo->GetLBText(i)) + (combo->GetCurSel() == i ? " selected" : ""));
+    } else if (auto* list = dynamic_cast<const CListBox*>(&c)) {
+        bool checks = c.control_kind() == ControlKind::CheckListBox;
+        for (const auto& item : list->items()) {
+            std::string l = "    item " + quote(item.text);
+            if (item.selected) l += " selected";
+            if (checks) l += item.check ? " checked" : " unchecked";
+            log_line(l);
+        }
+    } else if (auto* lv = dynamic_cast<const CListCtrl*>(&c)) {
+        std::string cols = "    columns";
+        for (const auto& col : lv->columns()) cols += " " + quote(col.heading);
+        if (!lv->columns().empty()) log_line(cols);
+        for (const auto& item : lv->items()) {
+            std::string l = "    item";
+            for (const auto& t : item.texts) l += " " + quote(t);
+            if (item.state & LVIS_SELECTED) l += " selected";
+            if (lv->has_checkboxes()) l += item.check ? " checked" : " unchecked";
+            log_line(l);
+        }
+    } else if (auto* tree = dynamic_cast<const CTreeCtrl*>(&c)) {
+        std::function<void(const std::vector<std::unique_ptr<TreeItemNode>>&, const std::string&)> walk =
+            [&](const std::vector<std::unique_ptr<TreeItemNode>>& list, const std::string& prefix) {
+                for (const auto& n : list) {
+                    std::string path = prefix.empty() ? n->text : prefix + "/" + n->text;
+                    std::string l = "    node " + quote(path);
+                    if (n->state & TVIS_EXPANDED) l += " expanded";
+                    if (n->has_children_mark && n->children.empty()) l += " has-children";
+                    if (tree->GetSelectedItem() == n.get()) l += " selected";
+                    log_line(l);
+                    walk(n->children, path);
+                }
+            };
+        walk(tree->roots(), "");
+    }
+}
+
+void log_children(const CWnd& parent) {
+    for (const CWnd* child : parent.children()) {
+        if (child->window_type() == WindowType::Control) log_control(*child);
+    }
+}
+
+}  // namespace
+
+void log_window(const CWnd& window) {
+    if (window.window_type() == WindowType::Sheet) {
+        auto& sheet = static_cast<const CPropertySheet&>(window);
+        log_line("window " + quote(window.GetWindowText()) + (sheet.IsWizardMode() ? " wizard" : " sheet"));
+        if (CPropertyPage* page = sheet.GetActivePage()) log_page(*page);
+        return;
+    }
+    auto& dialog = static_cast<const CDialog&>(window);
+    log_line("window " + quote(window.GetWindowText()) + " dialog " + std::to_string(dialog.GetTemplateId()));
+    log_children(window);
+}
+
+void log_page(const CWnd& page) {
+    auto& p = static_cast<const CPropertyPage&>(page);
+    log_line("page " + quote(p.caption()) + " dialog " + std::to_string(p.GetTemplateId()));
+    log_children(page);
+}
+
+void log_result(const CWnd& window, int result) {
+    log_line("closed " + quote(window.GetWindowText()) + " " + result_name(result));
+}
+
+}  // namespace ui::detail
