@@ -1,6 +1,7 @@
 #include "morvex/cmd/command.h"
 
 #include "morvex/cmd/trigger_terms.h"
+#include "morvex/store/objects.h"
 
 #include <functional>
 #include <map>
@@ -199,7 +200,7 @@ std::optional<TypeOperand> parse_type_operand(const std::string& text, const std
     TypeOperand op;
     std::string rest = text;
     std::size_t colon = rest.find(':');
-    if (colon != std::string::npos && meta_type_from_word(rest.substr(0, colon))) {
+    if (colon != std::string::npos && is_type_mtype(mtype_from_kind_word(rest.substr(0, colon)))) {
         op.kind_word = rest.substr(0, colon);
         rest = rest.substr(colon + 1);
         if (!implied_kind.empty() && op.kind_word != implied_kind) return std::nullopt;
@@ -212,7 +213,7 @@ std::optional<TypeOperand> parse_type_operand(const std::string& text, const std
     if (at == std::string::npos || at == 0 || at + 1 == rest.size()) return std::nullopt;
     op.name = rest.substr(0, at);
     op.vob = rest.substr(at + 1);
-    op.meta_type = *meta_type_from_word(op.kind_word);
+    op.meta_type = mtype_from_kind_word(op.kind_word);
     return op;
 }
 

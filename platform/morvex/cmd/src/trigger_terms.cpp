@@ -16,12 +16,6 @@ constexpr std::array<std::pair<int, std::string_view>, 16> kOperationWords{{
     {kOpUnlock, "unlock"},
 }};
 
-constexpr std::array<std::pair<int, std::string_view>, 6> kMetaTypeWords{{
-    {kMetaElementType, "eltype"},   {kMetaBranchType, "brtype"},
-    {kMetaAttributeType, "attype"}, {kMetaHyperlinkType, "hltype"},
-    {kMetaTriggerType, "trtype"},   {kMetaLabelType, "lbtype"},
-}};
-
 }  // namespace
 
 std::optional<int> operation_from_word(std::string_view word) {
@@ -34,18 +28,6 @@ std::string operation_word(int op) {
     for (const auto& [number, name] : kOperationWords)
         if (number == op) return std::string(name);
     return "op" + std::to_string(op);
-}
-
-std::optional<int> meta_type_from_word(std::string_view word) {
-    for (const auto& [mtype, name] : kMetaTypeWords)
-        if (name == word) return mtype;
-    return std::nullopt;
-}
-
-std::string meta_type_word(int meta_type) {
-    for (const auto& [mtype, name] : kMetaTypeWords)
-        if (mtype == meta_type) return std::string(name);
-    return {};
 }
 
 }  // namespace morvex::cmd

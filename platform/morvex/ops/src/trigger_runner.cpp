@@ -1,8 +1,8 @@
 #include "morvex/ops/trigger_runner.h"
 
 #include "morvex/cmd/tokenizer.h"
+#include "win/module.h"
 
-#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -46,16 +46,9 @@ bool plausible_name(const std::string& name) {
 }
 
 std::vector<fs::path> program_folders() {
-    std::vector<fs::path> folders;
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) folders.push_back(exe.parent_path());
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&program_folders), &info) != 0 && info.dli_fname) {
-        fs::path lib = fs::absolute(info.dli_fname, ec).parent_path();
-        folders.push_back(lib.parent_path() / "bin");
-        folders.push_back(lib.parent_path().parent_path() / "bin");
-    }
+    std::vector<fs::path> folders{win::executable_dir()};
+    fs::path bin = win::bin_dir();
+    if (bin != folders.front()) folders.push_back(bin);
     return folders;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The fixed numbers of trigger-type definitions: operation numbers (the
-// `vob_op_t` values 1 to 112 of a definition's operation set), action kinds
-// and the meta-types a restriction names.
+// `vob_op_t` values 1 to 112 of a definition's operation set) and action
+// kinds. Restrictions name meta-types (morvex/store/objects.h).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,20 +47,5 @@ enum TriggerActionKind : std::uint32_t {
     kActionExecWin = 6,    // -execwin
     kActionLastKind = 6,
 };
-
-// Meta-types of type objects, as restrictions and type listings name them.
-enum TypeMetaType : int {
-    kMetaElementType = 13,
-    kMetaBranchType = 14,
-    kMetaAttributeType = 15,
-    kMetaHyperlinkType = 16,
-    kMetaTriggerType = 17,
-    kMetaLabelType = 20,
-};
-
-// "eltype" -> 13, "brtype" -> 14, "attype" -> 15, "hltype" -> 16,
-// "trtype" -> 17, "lbtype" -> 20; nothing for any other word.
-std::optional<int> meta_type_from_word(std::string_view word);
-std::string meta_type_word(int meta_type);   // empty for an unknown number
 
 }  // namespace morvex::cmd

@@ -4,9 +4,9 @@
 // The first word of the action names the program: a folder part and an
 // ".exe", ".bat" or ".cmd" ending are dropped (`C:\bin\tvtrigger_coci.exe`
 // names `tvtrigger_coci`), and the name is looked up among the installed
-// programs: the folder of the running program, then the program folder that
-// belongs to this library (`<lib>/../bin`, `<lib>/../../bin`). Nothing is
-// looked up on PATH or in the current folder. The action's words, split on
+// programs: the folder of the running program, then the bin folder of the
+// installation (win::bin_dir()). Nothing is looked up on PATH or in the
+// current folder. The action's words, split on
 // blanks and tabs only (no quote processing), are the program's arguments.
 //
 // `cmd /c set NAME=VALUE` (the no-op action of a platform with nothing to

@@ -1,0 +1,134 @@
+#pragma once
+// The plumbing every object of this server shares: reference counting with a
+// module lock per live object, QueryInterface over the object's interface
+// chain, IDispatch driven by the type library, ISupportErrorInfo, and the
+// private identity interface through which objects of this server recognise
+// each other (a hyperlink's from-object).
+#include <atomic>
+#include <initializer_list>
+#include <string>
+
+#include "com/errorinfo.h"
+#include "com/typeinfo.h"
+#include "morvex/automation/interfaces.h"
+#include "morvex/store/objects.h"
+
+namespace morvex::automation {
+
+// What identifies an object of a VOB: the VOB's tag and the object's dbid.
+struct ObjectIdentity {
+    std::string vob_tag;
+    Dbid dbid = 0;
+};
+
+}  // namespace morvex::automation
+
+// Private to this server: objects of this server answer it, so they know
+// each other when one is passed to another (a hyperlink's from-object).
+TVMX_DECLARE_INTERFACE(IMxIdentity, "1ACC6CBD-B78D-482C-8EB4-364D15BF9385");
+struct IMxIdentity : IUnknown {
+    // The object's identity; null for objects that are not VOB objects.
+    virtual const morvex::automation::ObjectIdentity* identity() = 0;
+
+protected:
+    ~IMxIdentity() = default;
+};
+
+namespace morvex::automation {
+
+// Live objects and server locks of this module (DllCanUnloadNow).
+std::atomic<long>& module_lock_count();
+
+// The type information of one of this module's interfaces (cached; one
+// reference owned by the cache). Null when the type library cannot be had.
+ITypeInfo* type_info_of(const IID& iid);
+
+// Sets the thread's error info (description, source, interface) and returns hr.
+HRESULT report(HRESULT hr, const std::string& description, const IID& iid,
+               const char16_t* source = kMxApplicationProgId);
+
+// Runs `body` (returning HRESULT), turning a morvex::Error or another
+// exception into E_FAIL with its text as error info, std::bad_alloc into
+// E_OUTOFMEMORY.
+template <class Body>
+HRESULT guarded(const IID& iid, Body&& body, const char16_t* source = kMxApplicationProgId);
+
+// Base of every object: `Primary` is the most-derived interface it
+// implements; `ids` lists the IIDs it answers besides IUnknown and IDispatch
+// (the primary one and its bases).
+template <class Derived, class Primary>
+class DualObject : public Primary, public ISupportErrorInfo, public IMxIdentity {
+public:
+    DualObject() { ++module_lock_count(); }
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        if (riid == IID_IUnknown || riid == IID_IDispatch || static_cast<Derived*>(this)->answers(riid)) {
+            *ppv = static_cast<Primary*>(this);
+        } else if (riid == IID_ISupportErrorInfo) {
+            *ppv = static_cast<ISupportErrorInfo*>(this);
+        } else if (riid == IID_IMxIdentity) {
+            *ppv = static_cast<IMxIdentity*>(this);
+        } else {
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        ULONG left = --refs_;
+        if (left == 0) delete static_cast<Derived*>(this);
+        return left;
+    }
+
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        if (!count) return E_POINTER;
+        *count = 1;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
+        if (!info) return E_POINTER;
+        *info = nullptr;
+        if (index != 0) return DISP_E_BADINDEX;
+        ITypeInfo* ti = type_info_of(com::iid_of<Primary>());
+        if (!ti) return TYPE_E_CANTLOADLIBRARY;
+        ti->AddRef();
+        *info = ti;
+        return S_OK;
+    }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        ITypeInfo* ti = type_info_of(com::iid_of<Primary>());
+        if (!ti) return TYPE_E_CANTLOADLIBRARY;
+        return ti->GetIDsOfNames(names, count, ids);
+    }
+    HRESULT Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* excep, UINT* arg_err) override {
+        ITypeInfo* ti = type_info_of(com::iid_of<Primary>());
+        if (!ti) return TYPE_E_CANTLOADLIBRARY;
+        return ti->Invoke(static_cast<Primary*>(this), member, flags, params, result, excep, arg_err);
+    }
+
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
+        return static_cast<Derived*>(this)->answers(riid) ? S_OK : S_FALSE;
+    }
+
+    const ObjectIdentity* identity() override { return nullptr; }
+
+protected:
+    ~DualObject() { --module_lock_count(); }
+
+    static bool any_of(REFIID riid, std::initializer_list<const IID*> ids) {
+        for (const IID* id : ids)
+            if (riid == *id) return true;
+        return false;
+    }
+
+private:
+    std::atomic<ULONG> refs_{1};   // the creator's reference
+};
+
+}  // namespace morvex::automation
+
+#include "guarded_impl.h"

@@ -1,0 +1,98 @@
+#pragma once
+// The command-interpreter calls of the platform library (C linkage):
+// running a command line, listing the types of a VOB, and reading a type's
+// definition back.
+//
+// VOB handles: a vob_t names one VOB for the life of the process (the same
+// VOB always gets the same handle); 0 is no VOB. morvex::cmd::vob_handle()
+// makes one from a VOB tag.
+#include <cstdint>
+#include <string>
+
+#include "morvex/stg.h"
+
+extern "C" {
+
+typedef std::uintptr_t vob_t;
+typedef std::int64_t dbid_t;
+
+// Runs one interpreter command line (lstype, mkhltype, mkbrtype, mkeltype,
+// mklbtype, mktrtype, rmtype; see morvex/cmd/command.h for the forms).
+// Quoted text is one word, quotes removed; backslashes are literal. 0 on
+// success; otherwise the platform code (TBS_ST_ERROR for a malformed line,
+// TBS_ST_NOT_FOUND for an unknown VOB or type, TBS_ST_DUPLICATE for a type
+// that exists), after the reason was printed through the error procedure.
+// A failing line leaves the VOB unchanged. `area` is not needed (0 is fine).
+int cmdsyn_exec(const char* command_line, stg_area_t area);
+
+// The types of one meta-type (13 element, 14 branch, 15 attribute,
+// 16 hyperlink, 17 trigger, 20 label types) of a VOB, in creation order:
+// *ids_out and *names_out are parallel arrays of *count_out entries, placed
+// in `area` (valid until the area is emptied). `flags` is reserved (0).
+// TBS_ST_ERROR for area 0 or an unknown meta-type, TBS_ST_NOT_FOUND for a bad
+// VOB handle. On failure the outputs are null and 0.
+int cmd_utl_get_types(stg_area_t area, vob_t vob, int mtype, int flags, dbid_t** ids_out, char*** names_out,
+                      int* count_out);
+
+// A trigger type's definition (the platform's trigger-type record).
+typedef struct vob_trtype_action_s {
+    std::uint32_t kind;   // 0-6: 6 Windows command, 5 UNIX command, 4 any platform
+    char* text;           // exactly as written
+} vob_trtype_action_t;
+
+typedef struct vob_trtype_restriction_s {
+    std::int32_t first;    // meta-type of the restricting type: 13 element type, 14 branch type
+    std::int32_t second;   // that type's dbid
+} vob_trtype_restriction_t;
+
+typedef struct vob_trtype_info_s {
+    std::int32_t first_flag;      // fires before the operation (else after)
+    std::int32_t second_flag;     // applies to every element (else where attached)
+    std::int32_t first_value;     // 1: element trigger type
+    std::int32_t second_value;
+    std::uint32_t operations[4];  // bit i (word i/32, bit i%32): operation number i+1
+    std::int32_t action_count;
+    vob_trtype_action_t* actions;
+    std::int32_t user_count;
+    char** users;
+    std::int32_t restriction_count;
+    vob_trtype_restriction_t* restrictions;
+} vob_trtype_info_t;
+
+// What cmd_utl_get_type_info gives back about one type.
+typedef struct cmd_type_info_s {
+    int mtype;
+    dbid_t dbid;
+    char* name;
+    char* comment;
+    char* owner;
+    char* group;
+    int shared;                  // hyperlink types made with -shared
+    vob_trtype_info_t* trtype;   // the definition of a trigger type; null for other kinds
+} cmd_type_info_t;
+
+// Reads the type `id` (or, when id is 0, the type named `name`) of meta-type
+// `mtype` in `vob` into *info. The texts and the definition are allocated on
+// the platform heap and belong to the caller, who frees them with
+// cmd_utl_free_type_info. `flags` and `area` are accepted for callers that
+// pass them (1 and their area). TBS_ST_NOT_FOUND when there is no such type
+// (then *info is zeroed and needs no free).
+int cmd_utl_get_type_info(const char* name, vob_t vob, dbid_t id, int mtype, int flags, stg_area_t area,
+                          cmd_type_info_t* info);
+// Frees what cmd_utl_get_type_info put into *info and zeroes it; a zeroed or
+// null info is left alone.
+void cmd_utl_free_type_info(cmd_type_info_t* info);
+}
+
+namespace morvex {
+class Vob;
+}
+
+namespace morvex::cmd {
+// The handle of the VOB with this tag (Error kNotFound when not registered).
+vob_t vob_handle(const std::string& vob_tag);
+// The open VOB of a handle in this thread's store (Error kNotFound for a bad handle).
+Vob& vob_of(vob_t vob);
+// The tag of a handle's VOB (Error kNotFound for a bad handle).
+std::string vob_tag_of(vob_t vob);
+}  // namespace morvex::cmd

@@ -1,0 +1,147 @@
+#include "morvex/ops/findfixes.h"
+
+#include <algorithm>
+#include <set>
+
+#include "morvex/api_support.h"
+#include "morvex/store/names.h"
+#include "morvex/store/store.h"
+
+namespace morvex::ops {
+
+namespace {
+
+// "...\dev\LATEST" -> {"dev", "LATEST"}; nothing for other texts.
+std::optional<std::pair<std::string, std::string>> any_depth_branch(const std::string& selector) {
+    if (selector.size() < 4 || selector.compare(0, 3, "...") != 0 || !names::is_separator(selector[3]))
+        return std::nullopt;
+    std::string rest = selector.substr(4);
+    std::size_t sep = rest.find_first_of("\\/");
+    if (sep == std::string::npos || sep == 0 || sep + 1 == rest.size()) return std::nullopt;
+    return std::make_pair(rest.substr(0, sep), rest.substr(sep + 1));
+}
+
+std::string last_branch_name(const std::string& branch_path) {
+    auto parts = names::split_branch_path(branch_path);
+    return parts.empty() ? std::string() : parts.back();
+}
+
+}  // namespace
+
+std::int64_t select_version(Vob& vob, std::int64_t element, const char* selector_text) {
+    std::string selector(selector_text ? selector_text : "");
+    if (selector.empty()) return 0;
+    if (auto branch = any_depth_branch(selector)) {
+        for (const BranchRecord& b : vob.branches(element)) {
+            if (last_branch_name(b.path) != branch->first) continue;
+            auto v = vob.find_version(element, b.path + "\\" + branch->second);
+            return v ? v->dbid : 0;
+        }
+        return 0;
+    }
+    if (names::is_separator(selector[0])) {
+        auto v = vob.find_version(element, selector);
+        return v ? v->dbid : 0;
+    }
+    auto label = vob.find_type(kMtLabelType, selector);
+    if (!label) return 0;
+    return vob.labelled_version(element, label->dbid()).value_or(0);
+}
+
+namespace {
+
+class Search {
+public:
+    explicit Search(const cmd_findfixes_args_t& args) : args_(args) {}
+
+    // 0 to go on, or a procedure's non-zero answer.
+    int pathname(const std::string& path) {
+        Store& store = api::store();
+        auto where = store.resolve(path);
+        if (!where) fail(kNotFound, "Pathname is not within a VOB: \"" + path + "\".");
+        Vob& vob = store.vob(where->vob.tag);
+        vob_t handle = cmd::vob_handle(where->vob.tag);
+        auto top = vob.find_element(where->element_path);
+        if (!top) fail(kNotFound, "Not a Morvex element: \"" + path + "\".");
+        std::vector<ElementRecord> elements;
+        if (args_.whole_vob) {
+            elements = vob.elements();
+        } else {
+            elements.push_back(*top);
+            if (top->directory && args_.descend) {
+                std::string prefix = top->path.empty() ? std::string() : top->path + "/";
+                for (const ElementRecord& e : vob.elements())
+                    if (e.dbid != top->dbid && e.path.compare(0, prefix.size(), prefix) == 0) elements.push_back(e);
+            }
+        }
+        std::string leaf = names::vob_tag_leaf(where->vob.tag).value_or("");
+        for (const ElementRecord& e : elements) {
+            std::filesystem::path element_path = where->view.root / leaf;
+            if (!e.path.empty()) element_path /= e.path;
+            if (args_.element_proc) {
+                if (int stop = args_.element_proc(handle, e.dbid, element_path.string().c_str(), args_.element_data))
+                    return stop;
+            }
+            if (int stop = element(vob, handle, where->view, e)) return stop;
+        }
+        return 0;
+    }
+
+private:
+    int element(Vob& vob, vob_t handle, const ViewRecord& view, const ElementRecord& e) {
+        Dbid final_version = args_.final_selector ? select_version(vob, e.dbid, args_.final_selector)
+                                                  : api::store().selected_version(view, vob, e.dbid);
+        if (final_version == 0) return 0;
+        Dbid base = select_version(vob, e.dbid, args_.base_selector);
+        std::set<Dbid> stops;   // B and its ancestors
+        for (Dbid v = base; v != 0;) {
+            stops.insert(v);
+            auto record = vob.version(v);
+            v = record ? record->predecessor : 0;
+        }
+        std::vector<Dbid> found;
+        for (Dbid v = final_version; v != 0 && !stops.count(v);) {
+            auto record = vob.version(v);
+            if (!record) break;
+            if (base == 0 && record->predecessor == 0) break;   // \main\0 of an element made later
+            found.push_back(v);
+            v = record->predecessor;
+        }
+        if (!args_.include_final && !found.empty() && found.front() == final_version) found.erase(found.begin());
+        std::reverse(found.begin(), found.end());
+        for (Dbid v : found)
+            if (args_.version_proc)
+                if (int stop = args_.version_proc(handle, v, nullptr, args_.version_data)) return stop;
+        return 0;
+    }
+
+    const cmd_findfixes_args_t& args_;
+};
+
+}  // namespace
+
+}  // namespace morvex::ops
+
+extern "C" int cmd_findfixes(cmd_findfixes_args_t* args) {
+    using namespace morvex;
+    int stopped = 0;
+    int first_error = 0;
+    int rc = api::guarded("cmd_findfixes", [&] {
+        if (!args) fail(kFailed, "cmd_findfixes: no argument block.");
+        if (!args->base_selector || !*args->base_selector) fail(kFailed, "cmd_findfixes: no base selector.");
+        if (args->pathname_count < 0 || (args->pathname_count > 0 && !args->pathnames))
+            fail(kFailed, "cmd_findfixes: bad pathname list.");
+        ops::Search search(*args);
+        for (int i = 0; i < args->pathname_count && stopped == 0; ++i) {
+            const char* path = args->pathnames[i];
+            try {
+                stopped = search.pathname(path ? path : "");
+            } catch (const Error& e) {   // this pathname only; the others are still searched
+                api::report_error(e.what());
+                if (first_error == 0) first_error = e.code();
+            }
+        }
+    });
+    if (rc != 0) return rc;
+    return stopped != 0 ? stopped : first_error;
+}
