@@ -19,7 +19,8 @@ struct ProcessOptions {
     std::filesystem::path cwd;         // empty: this process's current folder
 };
 
-// Starts `program` (a path; a name without '/' is taken from bin_dir()) with
+// Starts `program` (a path; a name without '/' is taken from bin_dir(), and a
+// trailing ".exe" is dropped when no file has the name as given) with
 // `args` as argv[1..] exactly as given (no shell, no splitting, no quoting) and
 // waits for it. Returns its exit status (0-255), or 128+N when signal N ended
 // it; -1 with `ec` set when it could not be started.
@@ -48,17 +49,28 @@ private:
 };
 
 // Splits a command line into words: blanks (space, tab) separate words; double
-// quotes group (and are removed), a backslash before a double quote gives the
-// quote itself. Nothing else is special (no variables, no globbing).
+// quotes group (and are removed); backslashes are literal except before a
+// double quote, where 2n backslashes give n and the quote groups, and 2n+1 give
+// n and a literal quote. Nothing else is special (no variables, no globbing).
 std::vector<std::string> split_command_line(std::string_view line);
 
-// Runs a command file: one command line per line, split as above, each started
-// as a process (run_process; the first word names the program). Empty lines,
-// "rem" lines, "::" lines and "@echo off"/"echo off" are skipped, "pause" is a
-// no-op; a leading '@' is dropped; "%VAR%" is not expanded. Stops at the first
-// command that does not exit with 0. Returns the last exit status (0 for a file
-// with no commands); -1 with `ec` when the file cannot be read or a command
-// cannot be started.
+// One argument written so that a command file line gives it back exactly
+// (split_command_line after the command file's "%%" -> "%" step): in double
+// quotes, with quotes and the backslashes before them escaped and '%' doubled.
+std::string quote_for_command_file(std::string_view argument);
+
+// Runs a command file of our simple format: one command per line (CR LF or
+// LF), a leading '@' dropped, "%%" read as '%' ("%VAR%" is not expanded), then
+// split as above; each command is started as a process (run_process; the first
+// word names the program) with `options`. Built in: empty lines, "rem", "::",
+// "echo off"/"echo on" and a drive line ("C:") are skipped; "echo <text>"
+// prints the text; "pause" does nothing; "cd [/d] <folder>" sets the folder of
+// the following commands; "exit [/b] [N]" ends the file with N (default: the
+// last status); "if [not] errorlevel N <command>" runs the command when the
+// last status is (not) at least N. A command that exits with a non-zero status
+// ends the file with that status. Returns the last status (0 for a file with
+// no commands); -1 with `ec` when the file cannot be read or a command cannot
+// be started.
 int run_command_file(const std::filesystem::path& path, const ProcessOptions& options,
                      std::error_code& ec);
 

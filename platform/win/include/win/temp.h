@@ -6,9 +6,8 @@
 // host's users and created sticky and world-writable (mode 1777) like /tmp.
 // Before the folder is handed out it is checked: it must be a real folder (not
 // a symbolic link), owned by this process's effective user, with mode 0700
-// exactly (a folder with wider mode is narrowed once when it is the user's
-// own, never when it belongs to someone else). A folder that fails the check
-// is refused, never used.
+// exactly. A folder that fails the check is refused, never used or repaired
+// (someone may have had access to it).
 #include <filesystem>
 #include <system_error>
 
@@ -17,9 +16,9 @@
 namespace win {
 
 // The private temporary folder, created when missing; an empty path with `ec`
-// set when it cannot be made or fails the checks (std::errc::permission_denied
-// for a folder owned by another user or with wrong mode, too_many_symbolic_link_levels
-// for a symbolic link).
+// set when it cannot be made or fails the checks: permission_denied (owned by
+// another user, or a mode other than 0700), too_many_symbolic_link_levels (a
+// symbolic link), not_a_directory; or the error of creating it.
 std::filesystem::path private_temp_dir(std::error_code& ec);
 
 // Creates a new file exclusively (O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,

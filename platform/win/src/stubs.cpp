@@ -1,2 +1,0 @@
-// Placeholders until the real implementations land.
-#include "win/win.h"
