@@ -27,12 +27,12 @@ std::size_t char_len(const char* p, std::size_t remaining) {
 
 extern "C" {
 
-int strutl_mblen(const char* text, std::size_t remaining) {
+int strutl_mblen(const char* text, unsigned remaining) {
     if (!text) return 0;
     return static_cast<int>(char_len(text, remaining));
 }
 
-int strutl_find_str(const char* text, std::size_t from, const char* needle, std::size_t* position) {
+int strutl_find_str(const char* text, unsigned from, const char* needle, unsigned* position) {
     if (!text || !needle || !*needle) return 0;
     std::size_t length = std::strlen(text), nlen = std::strlen(needle);
     // Walk whole characters from the start so that `from` inside a character
@@ -40,7 +40,7 @@ int strutl_find_str(const char* text, std::size_t from, const char* needle, std:
     std::size_t i = 0;
     while (i < length) {
         if (i >= from && length - i >= nlen && std::memcmp(text + i, needle, nlen) == 0) {
-            if (position) *position = i;
+            if (position) *position = static_cast<unsigned>(i);
             return 1;
         }
         i += char_len(text + i, length - i);
@@ -48,8 +48,7 @@ int strutl_find_str(const char* text, std::size_t from, const char* needle, std:
     return 0;
 }
 
-int strutl_find_char_from(const char* text, std::size_t from, const char* chars, std::size_t* position,
-                          std::size_t* char_length) {
+int strutl_find_char_from(const char* text, unsigned from, const char* chars, unsigned* position, int* char_length) {
     if (!text || !chars || !*chars) return 0;
     std::size_t length = std::strlen(text), clen = std::strlen(chars);
     for (std::size_t i = 0; i < length;) {
@@ -58,8 +57,8 @@ int strutl_find_char_from(const char* text, std::size_t from, const char* chars,
             for (std::size_t j = 0; j < clen;) {
                 std::size_t m = char_len(chars + j, clen - j);
                 if (m == n && std::memcmp(text + i, chars + j, n) == 0) {
-                    if (position) *position = i;
-                    if (char_length) *char_length = n;
+                    if (position) *position = static_cast<unsigned>(i);
+                    if (char_length) *char_length = static_cast<int>(n);
                     return 1;
                 }
                 j += m;
@@ -72,10 +71,13 @@ int strutl_find_char_from(const char* text, std::size_t from, const char* chars,
 
 int strutl_find_char(const char* text, std::size_t from, char c, std::size_t* position) {
     char set[2] = {c, '\0'};
-    return strutl_find_char_from(text, from, set, position, nullptr);
+    unsigned at = 0;
+    if (from > 0xFFFFFFFFu || !strutl_find_char_from(text, static_cast<unsigned>(from), set, &at, nullptr)) return 0;
+    if (position) *position = at;
+    return 1;
 }
 
-void strutl_cvt_case_string(const char* src, int mode, std::size_t size, char* dest) {
+void strutl_cvt_case_string(const char* src, int mode, unsigned size, char* dest) {
     if (!dest || size == 0) return;
     if (!src) {
         dest[0] = '\0';
@@ -102,8 +104,8 @@ int strutl_stricoll(const char* a, const char* b) {
     if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
     std::size_t la = std::strlen(a) + 1, lb = std::strlen(b) + 1;
     std::string x(la, '\0'), y(lb, '\0');
-    strutl_cvt_case_string(a, STRUTL_CASE_LOWER, la, x.data());
-    strutl_cvt_case_string(b, STRUTL_CASE_LOWER, lb, y.data());
+    strutl_cvt_case_string(a, STRUTL_CASE_LOWER, static_cast<unsigned>(la), x.data());
+    strutl_cvt_case_string(b, STRUTL_CASE_LOWER, static_cast<unsigned>(lb), y.data());
     return std::strcoll(x.c_str(), y.c_str());
 }
 
@@ -150,7 +152,7 @@ int strutl_replace_substr(const char* text, const char* from, const char* to, ch
     if (!text || !from || !*from) return TBS_ST_ERROR;
     std::string out, t = text, f = from, r = to ? to : "";
     std::size_t pos = 0;
-    for (std::size_t hit; strutl_find_str(text, pos, from, &hit);) {
+    for (unsigned hit; strutl_find_str(text, static_cast<unsigned>(pos), from, &hit);) {
         out.append(t, pos, hit - pos);
         out += r;
         pos = hit + f.size();

@@ -18,6 +18,7 @@ const char* status_text(int code) {
     case kBadName: return "Malformed name";
     case kNoHost: return "Host is not initialised";
     case kBusy: return "Store is busy";
+    case kNoDriver: return "File-system driver is not available";
     case kViewStale: return "View state is already invalid";
     case kWrongMetaType: return "Object is of the wrong kind";
     case kNoEvent: return "No event";

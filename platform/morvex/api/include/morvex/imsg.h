@@ -20,14 +20,15 @@ typedef void (*imsg_redirect_proc_t)(void* context, const char* line);
 
 // A message table as the libraries export it: position p pairs texts[p] with
 // the catalog id ids[p].
-typedef struct imsg_table_s {
+typedef struct msg_table {
     const char* catalog;
     const char* set_name;
     std::uint16_t set;
     std::uint16_t count;
     const char* const* texts;
     const std::uint16_t* ids;
-} imsg_table_t;
+} msg_table;
+typedef msg_table imsg_table_t;
 
 // Copies the installed procedures (count entries, at most 11) and the
 // context. 0 on success, TBS_ST_ERROR for a bad count or null pointers.
@@ -38,7 +39,7 @@ int imsg_get_redirect_procs(int count, imsg_redirect_proc_t procs_out[], void** 
 // slot. 0 on success, TBS_ST_ERROR for a bad count.
 int imsg_set_redirect_procs(const imsg_redirect_proc_t procs[], int count, void* context);
 
-// Formats the text at `position` (0-based) of `table` printf-style with the
+// Formats the text at `position` (0-based) of `table` (a msg_table) printf-style with the
 // further arguments and sends it through the procedure of `msg_class`.
 // Position -1: `table` is itself the format text. A position outside the
 // table prints an error line naming the table and position instead.

@@ -9,18 +9,17 @@ extern "C" {
 
 // Byte length of the character at text (at most `remaining` bytes looked at);
 // 1 for an invalid or incomplete byte, 0 at the terminating NUL.
-int strutl_mblen(const char* text, std::size_t remaining);
+int strutl_mblen(const char* text, unsigned remaining);
 
 // 1 when `needle` occurs at a character boundary at or after byte `from` of
 // `text`, with *position its byte index from the start of `text`; 0 otherwise
 // (also for an empty needle or `from` past the end).
-int strutl_find_str(const char* text, std::size_t from, const char* needle, std::size_t* position);
+int strutl_find_str(const char* text, unsigned from, const char* needle, unsigned* position);
 
 // 1 when a character at or after `from` is one of the (multibyte) characters
 // of `chars`, with *position its byte index and *char_length its length in
 // bytes (char_length may be NULL); 0 otherwise.
-int strutl_find_char_from(const char* text, std::size_t from, const char* chars, std::size_t* position,
-                          std::size_t* char_length);
+int strutl_find_char_from(const char* text, unsigned from, const char* chars, unsigned* position, int* char_length);
 
 // 1 when the single-byte character c occurs at a character boundary at or
 // after `from`, with *position its index.
@@ -29,7 +28,7 @@ int strutl_find_char(const char* text, std::size_t from, char c, std::size_t* po
 // Case conversion into dest (size bytes, always NUL-terminated): mode 1 lower
 // case, mode 2 upper case. Characters other than single-byte letters are copied.
 enum { STRUTL_CASE_LOWER = 1, STRUTL_CASE_UPPER = 2 };
-void strutl_cvt_case_string(const char* src, int mode, std::size_t size, char* dest);
+void strutl_cvt_case_string(const char* src, int mode, unsigned size, char* dest);
 
 // Case-insensitive comparison in the locale's collation; 0 when equal.
 int strutl_stricoll(const char* a, const char* b);

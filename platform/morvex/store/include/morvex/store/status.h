@@ -22,6 +22,7 @@ enum Status : int {
     kBadName = 1010,          // a malformed name, selector, UUID or object id
     kNoHost = 1011,           // the host folder was never initialised (mx host init)
     kBusy = 1012,             // the store stayed locked by another process past the timeout
+    kNoDriver = 1013,         // the file-system driver is not available
     kViewStale = 1052,        // view state already invalid (normal for view_inval_view)
     kWrongMetaType = 1055,    // object of another kind than needed
     kNoEvent = 1056,          // an event record without an event handle
