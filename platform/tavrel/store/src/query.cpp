@@ -194,6 +194,7 @@ QueryResult Session::run(const QueryDef& def) {
     while (s.step()) rows.emplace_back(s.integer(0), s.text(1));
     for (const auto& [dbid, display] : rows) {
         result.dbids.push_back(dbid);
+        result.ids.push_back(display);
         std::vector<std::string> row;
         for (const auto& c : columns) row.push_back(column_text(*this, dbid, display, c));
         result.rows.push_back(std::move(row));

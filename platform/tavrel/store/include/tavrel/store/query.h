@@ -40,6 +40,7 @@ struct QueryDef {
 struct QueryResult {
     std::vector<std::string> columns;
     std::vector<std::int64_t> dbids;
+    std::vector<std::string> ids;  // display names, one per row
     std::vector<std::vector<std::string>> rows;
 };
 
