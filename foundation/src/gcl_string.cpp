@@ -46,7 +46,7 @@ GCL_StringRep* GCL_StringRep::empty_rep() {
 GCL_String::GCL_String() : GCL_Handle<GCL_StringRep>(GCL_StringRep::empty_rep()) {}
 
 GCL_String::GCL_String(const char* text, unsigned count) {
-    if (!text) text = "";
+    if (!text) return;  // "" whatever the count: nothing to read
     if (count == npos) count = static_cast<unsigned>(std::strlen(text));
     if (count) set_rep(new GCL_StringRep(count, 0, text));
 }
@@ -65,6 +65,7 @@ GCL_String::GCL_String(const GCL_String& other, unsigned count) : GCL_Handle<GCL
         set_rep(other.rep());
         return;
     }
+    if (count > other.length()) count = other.length();
     set_rep(new GCL_StringRep(count, 0, other.chars()));
 }
 
@@ -76,16 +77,18 @@ const char* GCL_String::c_str() const {
     return rep()->data();
 }
 
-char GCL_String::char_at(unsigned pos) const { return c_str()[pos]; }
+char GCL_String::char_at(unsigned pos) const { return pos <= length() ? c_str()[pos] : '\0'; }
 
 GCL_String GCL_String::substr(unsigned pos, unsigned count) const {
     const unsigned len = length();
+    if (pos > len) pos = len;
     if (count == npos || count > len - pos) count = len - pos;
     if (count == 0) return GCL_String();
     return GCL_String(chars() + pos, count);
 }
 
 unsigned GCL_String::copy_out(char* dest, unsigned max, unsigned pos) const {
+    if (pos > length()) pos = length();
     unsigned n = length() - pos;
     if (n > max) n = max;
     if (n) std::memcpy(dest, chars() + pos, n);
@@ -143,8 +146,8 @@ unsigned GCL_String::find(const GCL_String& needle, unsigned from) const {
     if (from >= len) return npos;
     if (needle.length() == 0) return from;
     if (needle.length() > len - from) return npos;
-    std::size_t position = 0;
-    if (strutl_find_str(c_str(), from, needle.c_str(), &position) == 1) return static_cast<unsigned>(position);
+    unsigned position = 0;
+    if (strutl_find_str(c_str(), from, needle.c_str(), &position) == 1) return position;
     return npos;
 }
 
@@ -183,9 +186,9 @@ unsigned GCL_String::rfind(const GCL_String& needle, unsigned upto) const {
 unsigned GCL_String::find_first_of(const GCL_String& chars_set, unsigned from) const {
     const unsigned len = length();
     if (len == 0 || from >= len) return npos;
-    std::size_t position = 0, width = 0;
-    if (strutl_find_char_from(c_str(), from, chars_set.c_str(), &position, &width))
-        return static_cast<unsigned>(position);
+    unsigned position = 0;
+    int width = 0;
+    if (strutl_find_char_from(c_str(), from, chars_set.c_str(), &position, &width)) return position;
     return npos;
 }
 
@@ -235,6 +238,10 @@ bool GCL_String::has_line_break() const { return find(gcl_lfcr) != npos || find(
 
 GCL_String& GCL_String::replace(unsigned pos, unsigned remove, const char* source, unsigned count) {
     const unsigned old_length = length();
+    // Positions beyond the text are held to it rather than reaching past the body.
+    if (pos > old_length) pos = old_length;
+    if (remove > old_length - pos) remove = old_length - pos;
+    if (!source) count = 0;
     const unsigned new_length = old_length - remove + count;
     if (new_length == 0) {
         clear();
@@ -260,14 +267,15 @@ GCL_String& GCL_String::replace(unsigned pos, unsigned remove, const char* sourc
 
 GCL_String& GCL_String::replace(unsigned pos, unsigned remove, const GCL_String& source, unsigned count) {
     const unsigned len = length();
+    if (pos > len) pos = len;
     if (remove > len - pos) remove = len - pos;
-    if (count == npos) count = source.length();
+    if (count == npos || count > source.length()) count = source.length();
     if (remove == 0 && count == 0) return *this;
     return replace(pos, remove, source.chars(), count);
 }
 
 GCL_String& GCL_String::assign(const GCL_String& source, unsigned count) {
-    if (count == npos) count = source.length();
+    if (count == npos || count > source.length()) count = source.length();
     if (count == 0) {
         clear();
         return *this;
@@ -288,7 +296,7 @@ GCL_String& GCL_String::assign(char fill, unsigned count) {
 
 GCL_String& GCL_String::append(const GCL_String& source, unsigned count) {
     const GCL_String keep(source);  // an append of itself reads the value it had
-    if (count == npos) count = keep.length();
+    if (count == npos || count > keep.length()) count = keep.length();
     if (count == 0) return *this;
     return replace(length(), 0, keep.chars(), count);
 }
@@ -309,13 +317,14 @@ GCL_String& GCL_String::append(char c, unsigned count) {
 GCL_String& GCL_String::insert(unsigned pos, const GCL_String& source, unsigned count) {
     const GCL_String keep(source);
     if (!keep.rep()) return *this;
-    if (count == npos) count = keep.length();
+    if (count == npos || count > keep.length()) count = keep.length();
     if (count == 0) return *this;
     return replace(pos, 0, keep.chars(), count);
 }
 
 GCL_String& GCL_String::erase(unsigned pos, unsigned count) {
     const unsigned len = length();
+    if (pos > len) pos = len;
     if (count == npos || count > len - pos) count = len - pos;
     if (count) replace(pos, count, nullptr, 0);
     return *this;
@@ -323,6 +332,7 @@ GCL_String& GCL_String::erase(unsigned pos, unsigned count) {
 
 GCL_String& GCL_String::extract(GCL_String& out, unsigned pos, unsigned count) {
     const unsigned len = length();
+    if (pos > len) pos = len;
     if (count == npos || count > len - pos) count = len - pos;
     out = substr(pos, count);
     return erase(pos, count);
@@ -338,6 +348,7 @@ GCL_String& GCL_String::put_char(unsigned pos, char c) {
 }
 
 GCL_String& GCL_String::set_char(unsigned pos, char c) {
+    if (pos >= length()) return *this;
     make_private();
     rep()->data()[pos] = c;
     return *this;

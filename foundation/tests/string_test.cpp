@@ -170,6 +170,28 @@ TEST(StringEditing, EditTable) {
     for (const Case& c : cases) EXPECT_EQ(c.edit(), c.expected) << c.name;
 }
 
+TEST(StringEditing, OutOfRangePositionsStayInsideTheText) {
+    struct Case {
+        const char* name;
+        std::string (*edit)();
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"substr past end", [] { return str(GCL_String("abc").substr(9, 2)); }, ""},
+        {"erase past end", [] { GCL_String s("abc"); return str(s.erase(9, 2)); }, "abc"},
+        {"insert past end", [] { GCL_String s("abc"); return str(s.insert(9, GCL_String("d"))); }, "abcd"},
+        {"append long count", [] { GCL_String s("a"); return str(s.append(GCL_String("bc"), 99)); }, "abc"},
+        {"replace far", [] { GCL_String s("abc"); return str(s.replace(7, 7, GCL_String("Z"))); }, "abcZ"},
+        {"set_char past end", [] { GCL_String s("abc"); return str(s.set_char(3, 'x')); }, "abc"},
+        {"null text with count", [] { return str(GCL_String(static_cast<const char*>(nullptr), 5)); }, ""},
+        {"prefix longer than text", [] { return str(GCL_String(GCL_String("ab"), 5)); }, "ab"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.edit(), c.expected) << c.name;
+    char buffer[4];
+    EXPECT_EQ(GCL_String("abc").copy_out(buffer, 4, 7), 0u);
+    EXPECT_EQ(GCL_String("abc").char_at(9), '\0');
+}
+
 TEST(StringEditing, EmptyResultsHoldNoBody) {
     GCL_String s("abc");
     s.erase(0);

@@ -5,8 +5,9 @@
 // large enough, and otherwise makes a private body (copy on write). Texts are
 // narrow, in the process code page; searches go through the platform's
 // multibyte-aware string routines. Positions and counts are byte offsets.
-// Positions and counts that an operation says "must not exceed" something are
-// the caller's to respect.
+// Positions and counts beyond the text are held to it: a position past the
+// end counts as the end, a count as what is there (set_char past the end
+// changes nothing), so no edit reads or writes outside a body.
 #include <istream>
 #include <ostream>
 

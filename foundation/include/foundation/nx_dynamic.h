@@ -83,7 +83,7 @@ public:
             slot(pos) = std::move(copy);
         }
         ++length_;
-        if (length_ > capacity_) set_chunks(chunks_for(length_));
+        if (length_ > capacity_) add_chunk();  // a full storage grows by one chunk
     }
 
     // Removes the element at logical index `pos`.
@@ -100,7 +100,9 @@ public:
             std::destroy_at(&slot(length_ - 1));
         }
         --length_;
-        set_chunks(chunks_for(length_));
+        // A chunk goes as soon as the items fit into one chunk fewer.
+        if (length_ == 0) set_chunks(0);
+        else if (capacity_ - length_ >= effective_chunk()) drop_chunk();
         if (length_ == 0) head_ = 0;
         shrink_if_sparse();
     }
@@ -137,14 +139,23 @@ private:
 
     // Whole chunks needed for `n` items; a collection without a chunk size
     // (default-constructed, not yet given one) counts in chunks of one item.
-    unsigned chunks_for(unsigned n) const {
-        const unsigned chunk = chunk_size_ == 0 ? 1 : chunk_size_;
-        return n == 0 ? 0 : (n - 1) / chunk + 1;
+    unsigned effective_chunk() const { return chunk_size_ == 0 ? 1 : chunk_size_; }
+    unsigned chunks_for(unsigned n) const { return n == 0 ? 0 : (n - 1) / effective_chunk() + 1; }
+    // Single steps without a division: the common case of every add and removal.
+    void add_chunk() {
+        if (capacity_ != chunks_ * effective_chunk()) return set_chunks(chunks_for(length_));
+        ++chunks_;
+        capacity_ += effective_chunk();
+    }
+    void drop_chunk() {
+        if (capacity_ != chunks_ * effective_chunk()) return set_chunks(chunks_for(length_));
+        --chunks_;
+        capacity_ -= effective_chunk();
     }
 
     void set_chunks(unsigned chunks) {
         chunks_ = chunks;
-        capacity_ = chunks * (chunk_size_ == 0 ? 1 : chunk_size_);
+        capacity_ = chunks * effective_chunk();
     }
 
     void grow_for(unsigned needed) {
