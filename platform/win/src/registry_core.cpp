@@ -201,19 +201,19 @@ LONG set_value(HKEY key, const ValueRow& row) {
 
 LONG enum_key(HKEY key, DWORD index, std::string& name, std::int64_t& modified) {
     return with_key(key, false, KEY_ENUMERATE_SUB_KEYS, [&](Keys& keys, const Resolved& r) -> LONG {
-        auto children = keys.children(r.id);
-        if (index >= children.size()) return ERROR_NO_MORE_ITEMS;
-        name = children[index].second;
-        modified = keys.info(children[index].first).modified;
+        auto child = keys.child_at(r.id, index);
+        if (!child) return ERROR_NO_MORE_ITEMS;
+        name = child->second;
+        modified = keys.modified(child->first);
         return ERROR_SUCCESS;
     });
 }
 
 LONG enum_value(HKEY key, DWORD index, ValueRow& out) {
     return with_key(key, false, KEY_QUERY_VALUE, [&](Keys& keys, const Resolved& r) -> LONG {
-        auto values = keys.values(r.id);
-        if (index >= values.size()) return ERROR_NO_MORE_ITEMS;
-        out = std::move(values[index]);
+        auto row = keys.value_at(r.id, index);
+        if (!row) return ERROR_NO_MORE_ITEMS;
+        out = std::move(*row);
         return ERROR_SUCCESS;
     });
 }
@@ -238,7 +238,7 @@ LONG delete_key(HKEY key, std::string_view subKey, bool tree) {
         }
         if (at == kLocalMachine || at == kUsers || (parts.empty() && is_predefined(key)))
             return ERROR_ACCESS_DENIED;
-        if (!keys.children(at).empty()) return ERROR_ACCESS_DENIED;
+        if (keys.has_children(at)) return ERROR_ACCESS_DENIED;
         keys.delete_tree(at, false);
         return ERROR_SUCCESS;
     });

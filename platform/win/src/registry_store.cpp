@@ -159,6 +159,42 @@ std::vector<std::pair<KeyId, std::string>> Keys::children(KeyId parent) {
     return out;
 }
 
+std::optional<std::pair<KeyId, std::string>> Keys::child_at(KeyId parent, std::int64_t index) {
+    sql::Statement s(db_, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY folded, name LIMIT 1 OFFSET ?2");
+    s.bind(1, parent).bind(2, index);
+    int rc = s.step();
+    if (rc == SQLITE_ROW) return std::make_pair(s.column_int(0), s.column_text(1));
+    if (rc != SQLITE_DONE) failed_ = true;
+    return std::nullopt;
+}
+
+std::optional<ValueRow> Keys::value_at(KeyId key, std::int64_t index) {
+    sql::Statement s(db_,
+                     "SELECT name, type, data FROM reg_values WHERE key = ?1 ORDER BY folded, name LIMIT 1 OFFSET ?2");
+    s.bind(1, key).bind(2, index);
+    int rc = s.step();
+    if (rc == SQLITE_ROW) return ValueRow{s.column_text(0), static_cast<DWORD>(s.column_int(1)), s.column_blob(2)};
+    if (rc != SQLITE_DONE) failed_ = true;
+    return std::nullopt;
+}
+
+bool Keys::has_children(KeyId parent) {
+    sql::Statement s(db_, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+    s.bind(1, parent);
+    int rc = s.step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed_ = true;
+    return rc == SQLITE_ROW;
+}
+
+std::int64_t Keys::modified(KeyId key) {
+    sql::Statement s(db_, "SELECT modified FROM keys WHERE id = ?1");
+    s.bind(1, key);
+    int rc = s.step();
+    if (rc == SQLITE_ROW) return s.column_int(0);
+    if (rc != SQLITE_DONE) failed_ = true;
+    return 0;
+}
+
 std::optional<ValueRow> Keys::value(KeyId key, std::string_view name) {
     sql::Statement s(db_, "SELECT name, type, data FROM reg_values WHERE key = ?1 AND folded = ?2");
     s.bind(1, key).bind(2, fold_utf8(name));
@@ -239,9 +275,7 @@ KeyInfo Keys::info(KeyId key) {
             std::max<DWORD>(info.max_value_name_len, static_cast<DWORD>(utf8_to_utf16(row.name).size()));
         info.max_value_len = std::max<DWORD>(info.max_value_len, static_cast<DWORD>(row.data.size()));
     }
-    sql::Statement s(db_, "SELECT modified FROM keys WHERE id = ?1");
-    s.bind(1, key);
-    if (s.step() == SQLITE_ROW) info.modified = s.column_int(0);
+    info.modified = modified(key);
     return info;
 }
 

@@ -74,6 +74,11 @@ public:
     // Finds or creates; `created` says which.
     std::optional<KeyId> create_child(KeyId parent, std::string_view name, bool& created);
     std::vector<std::pair<KeyId, std::string>> children(KeyId parent);  // in enumeration order
+    // The index-th subkey / value in enumeration order, without reading the others.
+    std::optional<std::pair<KeyId, std::string>> child_at(KeyId parent, std::int64_t index);
+    std::optional<ValueRow> value_at(KeyId key, std::int64_t index);
+    bool has_children(KeyId parent);
+    std::int64_t modified(KeyId key);
     std::optional<ValueRow> value(KeyId key, std::string_view name);
     std::vector<ValueRow> values(KeyId key);                             // in enumeration order
     bool set_value(KeyId key, const ValueRow& row);

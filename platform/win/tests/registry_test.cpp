@@ -292,8 +292,24 @@ TEST_F(Registry, ThreadsCreatingTheSameKeys) {
 }
 
 // Two processes of one host see each other's writes, and concurrent creation
-// of one key by several processes gives one key.
+// of one key by several processes, on a host whose store does not exist yet,
+// gives one key.
 TEST_F(Registry, SharedBetweenProcesses) {
+    std::vector<std::thread> runners;
+    std::vector<tvmx_test::RunResult> results(6);
+    for (int i = 0; i < 6; ++i) {
+        runners.emplace_back([&results, i] {
+            results[i] = tvmx_test::run("tvreg", {"set", "HKCR\\Race.Class\\CLSID", "", "sz", "{" + std::to_string(i) + "}"});
+        });
+    }
+    for (auto& r : runners) r.join();
+    for (const auto& r : results) EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::u16string> names;
+    ASSERT_EQ(win::reg_subkey_names(HKEY_CLASSES_ROOT, u"", names), ERROR_SUCCESS);
+    EXPECT_EQ(std::count(names.begin(), names.end(), u"Race.Class"), 1);
+    auto list = tvmx_test::run("tvreg", {"list", "HKCR\\Race.Class"});
+    EXPECT_EQ(list.out, "CLSID\\\n");
+
     auto set = tvmx_test::run("tvreg", {"set", "HKLM\\Software\\Shared\\Key", "Greeting", "sz", "hello \xe2\x82\xac"});
     ASSERT_EQ(set.exit_code, 0) << set.err;
     std::u16string value;
@@ -305,22 +321,6 @@ TEST_F(Registry, SharedBetweenProcesses) {
     ASSERT_EQ(get.exit_code, 0) << get.err;
     EXPECT_EQ(get.out, "17\n");
     EXPECT_EQ(tvmx_test::run("tvreg", {"get", "HKLM\\Software\\Shared\\Key", "missing"}).exit_code, 1);
-
-    std::vector<std::thread> runners;
-    std::vector<int> codes(6, -1);
-    for (int i = 0; i < 6; ++i) {
-        runners.emplace_back([&codes, i] {
-            codes[i] = tvmx_test::run("tvreg", {"set", "HKCR\\Race.Class\\CLSID", "", "sz", "{" + std::to_string(i) + "}"})
-                           .exit_code;
-        });
-    }
-    for (auto& r : runners) r.join();
-    for (int code : codes) EXPECT_EQ(code, 0);
-    std::vector<std::u16string> names;
-    ASSERT_EQ(win::reg_subkey_names(HKEY_CLASSES_ROOT, u"", names), ERROR_SUCCESS);
-    EXPECT_EQ(std::count(names.begin(), names.end(), u"Race.Class"), 1);
-    auto list = tvmx_test::run("tvreg", {"list", "HKCR\\Race.Class"});
-    EXPECT_EQ(list.out, "CLSID\\\n");
 }
 
 }  // namespace
