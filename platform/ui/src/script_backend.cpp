@@ -196,7 +196,7 @@ private:
         CWnd& c = control(window, line.id);
         T* t = dynamic_cast<T*>(&c);
         if (!t)
-            throw ActionError{"control " + line.id + " is a " + detail::kind_name(c.control_kind()) + ", not " + what};
+            throw ActionError{"control " + line.id + " is of kind " + std::string(detail::kind_name(c.control_kind())) + ", not " + what};
         return *t;
     }
 
@@ -235,7 +235,7 @@ private:
             CWnd& c = control(window, line.id);
             if (auto* e = dynamic_cast<CEdit*>(&c)) must(e->user_set_text(line.value), c, "type into it");
             else if (auto* cb = dynamic_cast<CComboBox*>(&c)) must(cb->user_set_text(line.value), c, "type into it");
-            else throw ActionError{"control " + line.id + " is a " + detail::kind_name(c.control_kind()) +
+            else throw ActionError{"control " + line.id + " is of kind " + std::string(detail::kind_name(c.control_kind())) +
                                    "; set needs an edit or a combo box"};
         } else if (v == "check") {
             auto& b = control_as<CButton>(window, line, "a check box or radio button");
@@ -299,7 +299,7 @@ private:
                 HTREEITEM item = line.value.empty() ? nullptr : tree_walk(*tree, line.value, false);
                 must(tree->user_select(item), c, "select an item");
             } else {
-                throw ActionError{"control " + line.id + " is a " + detail::kind_name(c.control_kind()) +
+                throw ActionError{"control " + line.id + " is of kind " + std::string(detail::kind_name(c.control_kind())) +
                                   "; select needs a combo box, list or tree"};
             }
         } else if (v == "expand") {

@@ -262,6 +262,8 @@ bool CTreeCtrl::user_expand(HTREEITEM item, bool expand) {
     Notify(TVN_ITEMEXPANDING, &n);
     // A handler may have deleted the item, or refused (result nonzero).
     if (!contains(item) || n.result != 0) return true;
+    // A handler that found nothing to show took the expansion button away.
+    if (expand && !ItemHasChildren(item)) return true;
     if (expand) {
         item->state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
     } else {
