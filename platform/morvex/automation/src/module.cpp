@@ -1,6 +1,7 @@
 // The module's entry points: class objects of Morvex.Application and
 // Morvex.TriggerContext, unloading, and self-registration.
 #include "com/runtime.h"
+#include "morvex/api_support.h"
 #include "com/typeinfo.h"
 #include "object_base.h"
 #include "objects.h"
@@ -95,6 +96,13 @@ extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
         return hr;
     }
     return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+// On detach the thread's store is closed while the platform library is still
+// whole, not later among the process's exit handlers.
+extern "C" BOOL DllMain(HINSTANCE, DWORD reason, void*) {
+    if (reason == DLL_PROCESS_DETACH) morvex::api::reset_store();
+    return TRUE;
 }
 
 extern "C" HRESULT DllCanUnloadNow() { return module_lock_count() == 0 ? S_OK : S_FALSE; }

@@ -1,0 +1,204 @@
+// Checkout, checkin and uncheckout through the operations, with trigger
+// types whose Windows action runs the probe program, which records its
+// argument list and environment.
+#include "morvex/ops/element_ops.h"
+
+#include "morvex/api_support.h"
+#include "morvex/cmd/cmd_api.h"
+#include "morvex/store/status.h"
+#include "morvex/store/store.h"
+#include "tvmx_test/run_program.h"
+#include "tvmx_test/temp_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+using namespace morvex;
+using morvex::ops::ElementOp;
+
+namespace {
+
+struct ProbeRun {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+};
+
+std::vector<ProbeRun> read_probe_log(const std::string& path) {
+    std::vector<ProbeRun> runs;
+    std::istringstream in(tvmx_test::read_file(path));
+    std::string line;
+    ProbeRun run;
+    while (std::getline(in, line)) {
+        if (line.rfind("argc=", 0) == 0) run = ProbeRun{};
+        else if (line.rfind("arg=", 0) == 0) run.args.push_back(line.substr(4));
+        else if (line == "end") runs.push_back(run);
+        else if (auto eq = line.find('='); eq != std::string::npos) run.env[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return runs;
+}
+
+class ElementOps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Host(host_.root()).init();
+        api::reset_store();
+        store().create_vob("\\proj", "");
+        root_ = store().views().create("dev", false, "", {}, "").root / "proj";
+        for (const char* name : {"a.c", "b.c", "c.c"})
+            store().vob("\\proj").create_element(name, false, "text_file", "first\n", EventInfo::current());
+        log_ = (host_.root() / "probe.log").string();
+        setenv("TVMX_PROBE_LOG", log_.c_str(), 1);
+        unsetenv("TVMX_PROBE_EXIT");
+        ASSERT_EQ(cmdsyn_exec("mktrtype -nc -element -all -postop checkout -execwin \"tvmx_trigger_probe.exe "
+                              "-entitydef defect\" -execunix \"tvmx_trigger -entitydef defect\" co@\\proj",
+                              0),
+                  0);
+        ASSERT_EQ(cmdsyn_exec("mktrtype -nc -element -all -preop checkin -execwin \"C:\\Tools\\tvmx_trigger_probe.exe "
+                              "-required  -entitydef  defect\" ci@\\proj",
+                              0),
+                  0);
+        ASSERT_EQ(cmdsyn_exec("mktrtype -nc -element -all -preop uncheckout -execwin tvmx_trigger_probe unco@\\proj", 0),
+                  0);
+    }
+    void TearDown() override {
+        unsetenv("TVMX_PROBE_LOG");
+        unsetenv("TVMX_PROBE_EXIT");
+        api::reset_store();
+    }
+    Store& store() { return api::store(); }
+    std::string path(const char* leaf) const { return (root_ / leaf).string(); }
+    ops::OpOutcome run(ElementOp op, std::vector<std::string> paths) {
+        return ops::run_element_op(store(), op, paths, {});
+    }
+    VersionRecord checkout_of(const char* leaf) {
+        Vob& vob = store().vob("\\proj");
+        for (const VersionRecord& v : vob.versions(vob.find_element(leaf)->dbid))
+            if (v.checked_out()) return v;
+        return {};
+    }
+
+    tvmx_test::TempHost host_;
+    std::filesystem::path root_;
+    std::string log_;
+};
+
+}  // namespace
+
+TEST_F(ElementOps, OneElementRunsEachTriggerWithItsWordsAndContext) {
+    std::string a = path("a.c");
+    auto co = run(ElementOp::Checkout, {a});
+    ASSERT_EQ(co.code(), 0) << co.elements[0].messages.at(0);
+    EXPECT_EQ(co.elements[0].version, "\\main\\CHECKEDOUT");
+    auto ci = run(ElementOp::Checkin, {a});
+    ASSERT_EQ(ci.code(), 0);
+    EXPECT_EQ(ci.elements[0].version, "\\main\\1");
+    ASSERT_EQ(run(ElementOp::Checkout, {a}).code(), 0);
+    ASSERT_EQ(run(ElementOp::Uncheckout, {a}).code(), 0);
+
+    auto runs = read_probe_log(log_);
+    ASSERT_EQ(runs.size(), 4u);
+    struct Expect {
+        std::vector<std::string> args;
+        const char* op;
+        const char* trtype;
+    } expect[] = {
+        {{"-entitydef", "defect"}, "checkout", "co"},
+        {{"-required", "-entitydef", "defect"}, "checkin", "ci"},
+        {{"-entitydef", "defect"}, "checkout", "co"},
+        {{}, "uncheckout", "unco"},
+    };
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].args, expect[i].args) << i;
+        EXPECT_EQ(runs[i].env["MORVEX_OP_KIND"], expect[i].op) << i;
+        EXPECT_EQ(runs[i].env["MORVEX_TRTYPE"], expect[i].trtype) << i;
+        EXPECT_EQ(runs[i].env["MORVEX_PN"], a) << i;
+        EXPECT_EQ(runs[i].env["MORVEX_XPN"], a + "@@\\main\\CHECKEDOUT") << i;
+        EXPECT_EQ(runs[i].env["MORVEX_VIEW_TAG"], "dev") << i;
+        EXPECT_EQ(runs[i].env["MORVEX_BEGIN_SERIES"], "1") << i;
+        EXPECT_EQ(runs[i].env["MORVEX_END_SERIES"], "1") << i;
+    }
+    EXPECT_NE(runs[0].env["MORVEX_SERIES_ID"], runs[1].env["MORVEX_SERIES_ID"]);
+}
+
+TEST_F(ElementOps, ThreeElementsFormOneSeries) {
+    std::vector<std::string> paths{path("a.c"), path("b.c"), path("c.c")};
+    for (ElementOp op : {ElementOp::Checkout, ElementOp::Checkin}) {
+        std::filesystem::remove(log_);
+        auto outcome = run(op, paths);
+        ASSERT_EQ(outcome.code(), 0);
+        auto runs = read_probe_log(log_);
+        ASSERT_EQ(runs.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(runs[i].env["MORVEX_PN"], paths[i]);
+            EXPECT_EQ(runs[i].env["MORVEX_BEGIN_SERIES"], i == 0 ? "1" : "0");
+            EXPECT_EQ(runs[i].env["MORVEX_END_SERIES"], i == 2 ? "1" : "0");
+            EXPECT_EQ(runs[i].env["MORVEX_SERIES_ID"], runs[0].env["MORVEX_SERIES_ID"]);
+        }
+        EXPECT_FALSE(runs[0].env["MORVEX_SERIES_ID"].empty());
+    }
+}
+
+TEST_F(ElementOps, RefusingPreOperationTriggerCancelsOnlyThatElement) {
+    std::vector<std::string> paths{path("a.c"), path("b.c")};
+    ASSERT_EQ(run(ElementOp::Checkout, paths).code(), 0);
+    setenv("TVMX_PROBE_EXIT", "1", 1);
+    auto ci = run(ElementOp::Checkin, paths);
+    unsetenv("TVMX_PROBE_EXIT");
+    ASSERT_EQ(ci.elements.size(), 2u);
+    for (const auto& e : ci.elements) {
+        EXPECT_EQ(e.code, kCancelled);
+        ASSERT_FALSE(e.messages.empty());
+        EXPECT_NE(e.messages[0].find("Pre-operation trigger \"ci\" refused to let checkin proceed"), std::string::npos);
+    }
+    EXPECT_TRUE(checkout_of("a.c").checked_out());
+    EXPECT_TRUE(checkout_of("b.c").checked_out());
+    // With the trigger agreeing again, the same checkout checks in.
+    EXPECT_EQ(run(ElementOp::Checkin, {path("a.c")}).code(), 0);
+    EXPECT_FALSE(checkout_of("a.c").checked_out());
+}
+
+TEST_F(ElementOps, TriggerProgramThatCannotStartCancelsWithItsName) {
+    ASSERT_EQ(cmdsyn_exec("rmtype trtype:ci@\\proj", 0), 0);
+    ASSERT_EQ(cmdsyn_exec("mktrtype -nc -element -all -preop checkin -execwin \"tvmx_launch.bat TVMX\\config.pl\" "
+                          "v2@\\proj",
+                          0),
+              0);
+    ASSERT_EQ(run(ElementOp::Checkout, {path("a.c")}).code(), 0);
+    auto ci = run(ElementOp::Checkin, {path("a.c")});
+    EXPECT_EQ(ci.code(), kCancelled);
+    ASSERT_FALSE(ci.elements[0].messages.empty());
+    EXPECT_NE(ci.elements[0].messages[0].find("tvmx_launch"), std::string::npos);
+    EXPECT_TRUE(checkout_of("a.c").checked_out());
+}
+
+TEST_F(ElementOps, AccessLocksAndBadPathsAreRefusedBeforeAnyTrigger) {
+    Vob& vob = store().vob("\\proj");
+    EventInfo event = EventInfo::current();
+    // b.c is checked out in this view by someone else.
+    vob.checkout(vob.find_element("b.c")->main_branch, "dev", "someone-else", true, event);
+    // c.c is locked.
+    vob.lock(vob.find_element("c.c")->dbid, false, {}, event);
+    struct Case {
+        ElementOp op;
+        std::string path;
+        int code;
+    } cases[] = {
+        {ElementOp::Checkin, path("b.c"), kPermission},
+        {ElementOp::Uncheckout, path("b.c"), kPermission},
+        {ElementOp::Checkout, path("b.c"), kCheckedOut},
+        {ElementOp::Checkout, path("c.c"), kLocked},
+        {ElementOp::Checkin, path("a.c"), kNotCheckedOut},
+        {ElementOp::Checkout, (host_.root() / "elsewhere.c").string(), kNotFound},
+        {ElementOp::Checkout, path("missing.c"), kNotFound},
+    };
+    for (const Case& c : cases) {
+        auto outcome = run(c.op, {c.path});
+        EXPECT_EQ(outcome.code(), c.code) << c.path << " " << ops::op_kind_word(c.op);
+        EXPECT_FALSE(outcome.elements.at(0).messages.empty()) << c.path;
+    }
+    EXPECT_TRUE(read_probe_log(log_).empty());
+    EXPECT_EQ(checkout_of("b.c").checkout_user, "someone-else");
+}
