@@ -9,3 +9,4 @@
 #include "win/format.h"
 #include "win/temp.h"
 #include "win/process.h"
+#include "win/files.h"
