@@ -2,16 +2,10 @@
 
 #include <sqlite3.h>
 
-#include <map>
 
 #include "morvex/store/status.h"
 
 namespace morvex::sql {
-
-namespace {
-// Transaction depth per connection, so nested guards join the outer one.
-thread_local std::map<const Db*, int> tx_depth;
-}
 
 Db::Db(const std::filesystem::path& file, bool create) : file_(file) {
     if (!create && !std::filesystem::exists(file))
@@ -39,7 +33,6 @@ Db::Db(const std::filesystem::path& file, bool create) : file_(file) {
 }
 
 Db::~Db() {
-    tx_depth.erase(this);
     if (db_) sqlite3_close(db_);
 }
 
@@ -146,13 +139,13 @@ std::vector<std::uint8_t> Stmt::blob(int column) const {
 
 bool Stmt::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
-Transaction::Transaction(Db& db) : db_(db), outer_(tx_depth[&db] == 0) {
+Transaction::Transaction(Db& db) : db_(db), outer_(db.transaction_depth_ == 0) {
     if (outer_) db_.exec("BEGIN IMMEDIATE");
-    ++tx_depth[&db];
+    ++db_.transaction_depth_;
 }
 
 Transaction::~Transaction() {
-    --tx_depth[&db_];
+    --db_.transaction_depth_;
     if (outer_ && !done_) {
         try {
             db_.exec("ROLLBACK");

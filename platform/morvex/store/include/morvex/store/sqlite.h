@@ -73,8 +73,10 @@ public:
     [[noreturn]] void raise(int rc, std::string_view what) const;
 
 private:
+    friend class Transaction;
     sqlite3* db_ = nullptr;
     std::filesystem::path file_;
+    int transaction_depth_ = 0;   // open Transaction guards on this connection
 };
 
 // BEGIN IMMEDIATE on construction; commit() makes the changes durable; a guard

@@ -1,0 +1,72 @@
+// mx host init | host show; setparam / getparam / clearparam.
+#include "command.h"
+#include "morvex/api_support.h"
+#include "morvex/store/status.h"
+#include "mx_support.h"
+
+namespace {
+
+int run_host(mx::Args& args) {
+    auto o = args.parse({});
+    o.expect_positional(1, 1);
+    morvex::Host host;
+    if (o.positional[0] == "init") {
+        bool fresh = !host.initialised();
+        host.init();
+        morvex::api::reset_store();
+        mx::print(std::string(fresh ? "Initialised host " : "Host already initialised: ") + host.root().string());
+        return 0;
+    }
+    if (o.positional[0] == "show") {
+        host.require_initialised();
+        auto& registry = mx::store().registry();
+        std::string text = "Host folder:    " + host.root().string() + "\nHost name:      " + morvex::Host::host_name() +
+                           "\nDefault region: " + registry.default_region() + "\nRegions:       ";
+        for (const auto& r : registry.regions()) text += " " + r;
+        mx::print(text);
+        return 0;
+    }
+    throw mx::UsageError("unknown host action \"" + o.positional[0] + "\"");
+}
+
+int parameter_number(const std::string& text) {
+    try {
+        std::size_t used = 0;
+        int n = std::stoi(text, &used);
+        if (used == text.size() && n > 0) return n;
+    } catch (const std::exception&) {
+    }
+    throw mx::UsageError("\"" + text + "\" is not a parameter number");
+}
+
+int run_setparam(mx::Args& args) {
+    auto o = args.parse({});
+    o.expect_positional(2, 2);
+    mx::store().registry().set_param(parameter_number(o.positional[0]), o.positional[1]);
+    return 0;
+}
+
+int run_getparam(mx::Args& args) {
+    auto o = args.parse({});
+    o.expect_positional(1, 1);
+    int n = parameter_number(o.positional[0]);
+    auto v = mx::store().registry().param(n);
+    if (!v) morvex::fail(morvex::kNotFound, "Platform parameter " + std::to_string(n) + " is not set");
+    mx::print(*v);
+    return 0;
+}
+
+int run_clearparam(mx::Args& args) {
+    auto o = args.parse({});
+    o.expect_positional(1, 1);
+    mx::store().registry().clear_param(parameter_number(o.positional[0]));
+    return 0;
+}
+
+}  // namespace
+
+MX_COMMAND(host, "host", "initialise the host folder (TVMX_HOST) or show it", "host init|show", run_host);
+MX_COMMAND(setparam, "setparam", "set a platform parameter (20: the default views, comma-separated)",
+           "setparam NUMBER TEXT", run_setparam);
+MX_COMMAND(getparam, "getparam", "print a platform parameter", "getparam NUMBER", run_getparam);
+MX_COMMAND(clearparam, "clearparam", "remove a platform parameter", "clearparam NUMBER", run_clearparam);
