@@ -135,6 +135,13 @@ TEST_F(Process, CommandFile) {
     EXPECT_EQ(win::run_command_file(batch, o, ec), 3);
     EXPECT_EQ(lines_of(tvmx_test::read_file(out)).size(), 3u) << "the second command never ran";
 
+    // The same through the tvcmd program.
+    std::remove(out.c_str());
+    tvmx_test::RunOptions run_options;
+    run_options.env = {{"WIN_TEST_OUT", out}, {"WIN_TEST_EXIT", "4"}};
+    EXPECT_EQ(tvmx_test::run("tvcmd", {batch}, run_options).exit_code, 4);
+    EXPECT_EQ(lines_of(tvmx_test::read_file(out)).size(), 3u);
+
     tvmx_test::write_file(batch, "\"" + (dir.path() / "nothing-here").string() + "\"\n");
     EXPECT_EQ(win::run_command_file(batch, o, ec), -1);
     EXPECT_TRUE(ec);
