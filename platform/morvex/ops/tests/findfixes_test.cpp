@@ -1,0 +1,145 @@
+// Find-fixes between two labels (and other selectors) on a small fixture:
+//   a.c  \main\1 REL1, \main\2, \main\3 REL2; branch dev from \main\1 with \main\dev\1
+//   b.c  \main\1 REL1, \main\2 REL2
+//   c.c  made after REL1: \main\1 REL2
+#include "morvex/ops/findfixes.h"
+
+#include "morvex/api_support.h"
+#include "morvex/store/status.h"
+#include "morvex/store/store.h"
+#include "tvmx_test/temp_host.h"
+
+#include <gtest/gtest.h>
+
+using namespace morvex;
+
+namespace {
+
+struct Found {
+    std::vector<std::string> elements;   // pathnames given to the element procedure
+    std::vector<std::string> versions;   // "<element path>@@<version id>"
+    int stop_after = 0;                  // non-zero: the version procedure answers 7 after that many
+};
+
+int on_element(vob_t, dbid_t, const char* pathname, void* data) {
+    static_cast<Found*>(data)->elements.push_back(pathname);
+    return 0;
+}
+
+int on_version(vob_t vob, dbid_t version, void*, void* data) {
+    auto* found = static_cast<Found*>(data);
+    Vob& v = cmd::vob_of(vob);
+    auto record = v.version(version);
+    found->versions.push_back(v.element(record->element)->path + "@@" + record->id_string());
+    return found->stop_after != 0 && static_cast<int>(found->versions.size()) >= found->stop_after ? 7 : 0;
+}
+
+class FindFixes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Host(host_.root()).init();
+        api::reset_store();
+        store().create_vob("\\proj", "");
+        root_ = store().views().create("dev", false, "", {}, "").root / "proj";
+        Vob& vob = store().vob("\\proj");
+        EventInfo e = EventInfo::current();
+        Dbid rel1 = make_type(vob, kMtLabelType, "REL1");
+        Dbid rel2 = make_type(vob, kMtLabelType, "REL2");
+        Dbid dev = make_type(vob, kMtBranchType, "dev");
+        Dbid a = vob.create_element("a.c", false, "text_file", "", e);
+        Dbid b = vob.create_element("b.c", false, "text_file", "", e);
+        Dbid a1 = vob.create_version(vob.element(a)->main_branch, "1", e);
+        Dbid b1 = vob.create_version(vob.element(b)->main_branch, "1", e);
+        vob.add_label(a1, rel1, false, e);
+        vob.add_label(b1, rel1, false, e);
+        vob.create_version(vob.element(a)->main_branch, "2", e);
+        Dbid a3 = vob.create_version(vob.element(a)->main_branch, "3", e);
+        Dbid b2 = vob.create_version(vob.element(b)->main_branch, "2", e);
+        Dbid c = vob.create_element("c.c", false, "text_file", "", e);
+        Dbid c1 = vob.create_version(vob.element(c)->main_branch, "1", e);
+        for (Dbid v : {a3, b2, c1}) vob.add_label(v, rel2, false, e);
+        Dbid dev_branch = vob.create_branch(a, dev, a1, e);
+        vob.create_version(dev_branch, "dev 1", e);
+    }
+    void TearDown() override { api::reset_store(); }
+    Store& store() { return api::store(); }
+    static Dbid make_type(Vob& vob, int mtype, const char* name) {
+        TypeRecord t;
+        t.object.mtype = mtype;
+        t.object.name = name;
+        return vob.create_type(t, EventInfo::current());
+    }
+
+    int search(std::vector<std::string> paths, const char* base, const char* final_selector, Found& found,
+               int whole_vob = 0) {
+        std::vector<char*> pointers;
+        for (std::string& p : paths) pointers.push_back(p.data());
+        cmd_findfixes_args_t args{};
+        args.pathnames = pointers.data();
+        args.pathname_count = static_cast<int>(pointers.size());
+        args.whole_vob = whole_vob;
+        args.include_final = 1;
+        args.descend = 1;
+        args.base_selector = base;
+        args.final_selector = final_selector;
+        args.element_proc = on_element;
+        args.element_data = &found;
+        args.version_proc = on_version;
+        args.version_data = &found;
+        return cmd_findfixes(&args);
+    }
+    std::string path(const char* leaf) { return (root_ / leaf).string(); }
+
+    tvmx_test::TempHost host_;
+    std::filesystem::path root_;
+};
+
+}  // namespace
+
+TEST_F(FindFixes, VersionsBetweenTwoConfigurations) {
+    struct Case {
+        std::vector<std::string> paths;
+        const char* base;
+        const char* final_selector;
+        int whole_vob;
+        std::vector<std::string> versions;
+    } cases[] = {
+        {{path("a.c")}, "REL1", "REL2", 0, {"a.c@@\\main\\2", "a.c@@\\main\\3"}},
+        {{path("b.c")}, "REL1", "REL2", 0, {"b.c@@\\main\\2"}},
+        {{path("c.c")}, "REL1", "REL2", 0, {"c.c@@\\main\\1"}},              // made after the base
+        {{path("a.c")}, "\\main\\0", "\\main\\LATEST", 0, {"a.c@@\\main\\1", "a.c@@\\main\\2", "a.c@@\\main\\3"}},
+        {{path("a.c")}, "REL2", "REL2", 0, {}},
+        {{path("a.c")}, ".../dev/0", "...\\dev\\LATEST", 0, {"a.c@@\\main\\dev\\1"}},
+        {{path("a.c")}, "REL2", ".../dev/LATEST", 0, {"a.c@@\\main\\dev\\0", "a.c@@\\main\\dev\\1"}},
+        {{path("a.c")}, "REL1", "NOSUCH", 0, {}},
+        {{path("a.c")}, "REL1", nullptr, 0, {"a.c@@\\main\\2", "a.c@@\\main\\3"}},   // the view's version
+        {{path("a.c")}, "REL1", "REL2", 1, {"a.c@@\\main\\2", "a.c@@\\main\\3", "b.c@@\\main\\2", "c.c@@\\main\\1"}},
+        {{root_.string()}, "REL1", "REL2", 0, {"a.c@@\\main\\2", "a.c@@\\main\\3", "b.c@@\\main\\2", "c.c@@\\main\\1"}},
+    };
+    for (const Case& c : cases) {
+        Found found;
+        EXPECT_EQ(search(c.paths, c.base, c.final_selector, found, c.whole_vob), 0) << c.base;
+        EXPECT_EQ(found.versions, c.versions) << c.paths[0] << " " << c.base << " .. "
+                                              << (c.final_selector ? c.final_selector : "(view)");
+    }
+}
+
+TEST_F(FindFixes, ProceduresSeeEachElementAndCanStopTheSearch) {
+    Found found;
+    EXPECT_EQ(search({path("a.c"), path("b.c")}, "REL1", "REL2", found), 0);
+    EXPECT_EQ(found.elements, (std::vector<std::string>{path("a.c"), path("b.c")}));
+
+    Found stopping;
+    stopping.stop_after = 1;
+    EXPECT_EQ(search({path("a.c"), path("b.c")}, "REL1", "REL2", stopping), 7);
+    EXPECT_EQ(stopping.versions, std::vector<std::string>{"a.c@@\\main\\2"});
+}
+
+TEST_F(FindFixes, BadPathnamesAreReportedAndTheRestIsSearched) {
+    Found found;
+    EXPECT_EQ(search({(host_.root() / "nowhere.c").string(), path("b.c")}, "REL1", "REL2", found), kNotFound);
+    EXPECT_EQ(found.versions, std::vector<std::string>{"b.c@@\\main\\2"});
+    EXPECT_EQ(cmd_findfixes(nullptr), kFailed);
+    Found none;
+    EXPECT_EQ(search({path("b.c")}, "", "REL2", none), kFailed);
+}
