@@ -47,6 +47,17 @@ bool has_subkeys(const std::u16string& key) {
     return win::reg_subkey_names(HKEY_CLASSES_ROOT, key, names) == ERROR_SUCCESS && !names.empty();
 }
 
+// Locale keys to try under a version key: the locale, its primary language,
+// neutral, then any other locale registered there.
+std::vector<std::u16string> locale_candidates(const std::u16string& version_key, LCID lcid) {
+    std::vector<std::u16string> result = {hex(lcid), hex(lcid & 0x3ff), hex(0)};
+    std::vector<std::u16string> present;
+    win::reg_subkey_names(HKEY_CLASSES_ROOT, version_key, present);
+    for (const auto& name : present)
+        if (!win::equal_nocase(name, u"FLAGS") && !win::equal_nocase(name, u"HELPDIR")) result.push_back(name);
+    return result;
+}
+
 HRESULT registry_result(LSTATUS status) {
     return status == ERROR_SUCCESS ? S_OK : TYPE_E_REGISTRYACCESS;
 }
@@ -98,8 +109,9 @@ HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid, ITypeLi
     if (chosen.empty()) return TYPE_E_LIBNOTREGISTERED;
 
     std::u16string path;
-    for (LCID candidate : {lcid, LCID(lcid & 0x3ff), LCID(0)}) {
-        std::u16string key = base + u"\\" + chosen + u"\\" + hex(candidate);
+    std::u16string version_key = base + u"\\" + chosen;
+    for (const std::u16string& locale : locale_candidates(version_key, lcid)) {
+        std::u16string key = version_key + u"\\" + locale;
         if (win::reg_get_string(HKEY_CLASSES_ROOT, key + u"\\win32", u"", path) == ERROR_SUCCESS ||
             win::reg_get_string(HKEY_CLASSES_ROOT, key + u"\\win64", u"", path) == ERROR_SUCCESS)
             break;
@@ -173,8 +185,20 @@ HRESULT UnRegisterTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid, SYSK
     std::u16string lcid_key = version_key + u"\\" + hex(lcid);
     std::u16string platform_key = lcid_key + u"\\" + syskind_name(syskind);
     std::u16string path;
-    if (win::reg_get_string(HKEY_CLASSES_ROOT, platform_key, u"", path) != ERROR_SUCCESS)
-        return TYPE_E_LIBNOTREGISTERED;
+    if (win::reg_get_string(HKEY_CLASSES_ROOT, platform_key, u"", path) != ERROR_SUCCESS) {
+        // Language neutral stands for the library whatever locale it was registered in.
+        if (lcid != 0) return TYPE_E_LIBNOTREGISTERED;
+        bool found = false;
+        for (const std::u16string& locale : locale_candidates(version_key, lcid)) {
+            lcid_key = version_key + u"\\" + locale;
+            platform_key = lcid_key + u"\\" + syskind_name(syskind);
+            if (win::reg_get_string(HKEY_CLASSES_ROOT, platform_key, u"", path) == ERROR_SUCCESS) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) return TYPE_E_LIBNOTREGISTERED;
+    }
 
     // The interfaces' keys that point at this library (read from the library itself).
     ITypeLib* lib = nullptr;

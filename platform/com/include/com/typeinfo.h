@@ -234,14 +234,16 @@ using LPTYPELIB = ITypeLib*;
 HRESULT LoadTypeLib(LPCOLESTR path, ITypeLib** pptlib);
 // The registered library (libid, major.minor, lcid): the registration of that
 // exact version (or, failing it, the highest minor of the same major) for lcid,
-// then for LANG_NEUTRAL (0). TYPE_E_LIBNOTREGISTERED when there is none,
+// then its primary language, neutral (0), then any locale registered.
+// TYPE_E_LIBNOTREGISTERED when there is none,
 // TYPE_E_CANTLOADLIBRARY when its module will not load.
 HRESULT LoadRegTypeLib(REFGUID libid, WORD major, WORD minor, LCID lcid, ITypeLib** pptlib);
 // Records the library's location (`path`, a module; `helpDir` may be null)
 // and its interfaces in the registry. TYPE_E_REGISTRYACCESS when the
 // registry cannot be written.
 HRESULT RegisterTypeLib(ITypeLib* ptlib, LPCOLESTR path, LPCOLESTR helpDir);
-// Removes the registration of (libid, major.minor, lcid, syskind) and the
+// Removes the registration of (libid, major.minor, lcid, syskind; lcid 0,
+// language neutral, also matches a registration of any other locale) and the
 // interfaces' keys; the library's key goes when no version is left.
 // TYPE_E_LIBNOTREGISTERED when it was not registered. This runtime registers
 // every library as SYS_WIN32.
