@@ -116,15 +116,20 @@ protected:
         EXPECT_EQ(sysutl_group_to_gsid(name, 0, &sid), 0) << name;
         return sid;
     }
+    // User root, primary group root, further groups daemon and bin.
+    GCL_OSCredentialsRecord root_with_two_groups() {
+        GCL_OSCredentialsRecord record{};
+        record.user = user_sid("root");
+        record.primary_group = group_sid("root");
+        record.group_count = 2;
+        record.groups[0] = group_sid("daemon");
+        record.groups[1] = group_sid("bin");
+        return record;
+    }
 };
 
 TEST_F(CredentialsTest, FurtherGroupsReadInReverseOrder) {
-    GCL_OSCredentialsRecord record{};
-    record.user = user_sid("root");
-    record.primary_group = group_sid("root");
-    record.group_count = 2;
-    record.groups[0] = group_sid("daemon");
-    record.groups[1] = group_sid("bin");
+    const GCL_OSCredentialsRecord record = root_with_two_groups();
     GCL_Status status;
     GCL_OSCredentials credentials(status, record);
     ASSERT_EQ(status.code(), 0);
@@ -154,12 +159,7 @@ TEST_F(CredentialsTest, AFailedLookupLeavesNothing) {
         {"count beyond the record", [](GCL_OSCredentialsRecord& r) { r.group_count = SYSUTL_MAX_GROUP_SIDS + 1; }},
     };
     for (const Case& c : cases) {
-        GCL_OSCredentialsRecord record{};
-        record.user = user_sid("root");
-        record.primary_group = group_sid("root");
-        record.group_count = 2;
-        record.groups[0] = group_sid("daemon");
-        record.groups[1] = group_sid("bin");
+        GCL_OSCredentialsRecord record = root_with_two_groups();
         c.spoil(record);
         GCL_Status status;
         GCL_OSCredentials credentials(status, record);

@@ -121,11 +121,7 @@ public:
         return *this;
     }
     virtual bool operator==(const NX_TDynamicCollection& other) const {
-        if (&other == this) return true;
-        if (Length() != other.Length()) return false;
-        for (unsigned i = 0; i < Length(); ++i)
-            if (!(GetAt(i) == other.GetAt(i))) return false;
-        return true;
+        return NX_TCollection<T>::operator==(other);  // same lengths, pairwise equal items
     }
     virtual void SetChunkSize(unsigned chunk_size) { storage_.SetChunkSize(chunk_size); }
     // Makes room for `n` items (whole chunks) when fewer are held.

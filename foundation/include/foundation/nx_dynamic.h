@@ -15,7 +15,9 @@
 // through nx::raise_limit.
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 #include <new>
 #include <utility>
 
@@ -179,9 +181,16 @@ private:
     // Moves the elements, straightened, into a new buffer of `target` slots.
     void move_to_buffer(unsigned target) {
         T* fresh = static_cast<T*>(NX_CUnmanaged::allocate(sizeof(T) * target));
-        for (unsigned i = 0; i < length_; ++i) {
-            std::construct_at(&fresh[i], std::move(slot(i)));
-            std::destroy_at(&slot(i));
+        if constexpr (std::is_trivially_copyable_v<T>) {
+            // The two runs of the ring (head to the buffer's end, then its start).
+            const unsigned first_run = std::min(length_, physical_ - head_);
+            if (length_) std::memcpy(fresh, slots_ + head_, sizeof(T) * first_run);
+            if (length_ > first_run) std::memcpy(fresh + first_run, slots_, sizeof(T) * (length_ - first_run));
+        } else {
+            for (unsigned i = 0; i < length_; ++i) {
+                std::construct_at(&fresh[i], std::move(slot(i)));
+                std::destroy_at(&slot(i));
+            }
         }
         if (slots_) NX_CUnmanaged::deallocate(slots_);
         slots_ = fresh;
