@@ -36,10 +36,11 @@ public:
             if (has_to) {
                 Vob& there = open_vob(to_id.vob_tag);
                 to_ref.dbid = to_id.dbid;
-                if (to_id.vob_tag != id().vob_tag) to_ref.vob = there.info().replica;
+                to_ref.vob = there.info().replica;
             }
             EventInfo event = EventInfo::current(from_bstr(comment));
-            Dbid made = here.create_hyperlink(id().dbid, ObjectRef{{}, from_id.dbid}, to_ref, from_bstr(from_text),
+            Dbid made = here.create_hyperlink(id().dbid, ObjectRef{here.info().replica, from_id.dbid}, to_ref,
+                                              from_bstr(from_text),
                                               from_bstr(to_text), event);
             if (has_to && to_id.vob_tag != id().vob_tag)
                 open_vob(to_id.vob_tag).add_incoming(here.info().replica, made, to_id.dbid);
