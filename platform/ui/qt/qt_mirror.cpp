@@ -125,7 +125,12 @@ void WindowMirror::build_sheet() {
         tabs_->setObjectName("tabs");
         for (int i = 0; i < sheet.GetPageCount(); ++i) tabs_->addTab(label_text(sheet.GetPage(i)->caption()));
         CRect area = sheet.page_area();
+        // The pane the pages lie on; pages made later are stacked above it.
+        auto* pane = new QFrame(dialog_);
+        pane->setFrameShape(QFrame::StyledPanel);
+        pane->setGeometry(area.left - 2, area.top - 1, area.Width() + 4, area.Height() + 4);
         tabs_->setGeometry(area.left, area.top - 24, area.Width(), 24);
+        tabs_->raise();
         connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
             if (syncing_) return;
             static_cast<CPropertySheet&>(top_).user_select_tab(index);

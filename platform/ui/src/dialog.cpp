@@ -190,7 +190,11 @@ bool CDialog::bind_control(int id, CWnd& member) {
     if (!current) return false;
     if (current == &member) return true;
     if (!fits(current->control_kind(), member)) return false;
+    // A hosted control takes the kind of the class that hosts it (a list
+    // box class hosted in the template's place is shown as a list box).
+    ControlKind own = member.control_kind();
     member.copy_common_state(*current);
+    if (current->control_kind() == ControlKind::Hosted && fits(own, member)) member.set_control_kind(own);
     member.set_created(true);
     replace_child(current, &member);
     for (auto it = owned_controls_.begin(); it != owned_controls_.end(); ++it) {
