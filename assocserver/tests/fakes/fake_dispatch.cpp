@@ -1,0 +1,106 @@
+#include "fake_dispatch.h"
+
+#include "com/bstr.h"
+#include "com/runtime.h"
+
+namespace fakes {
+
+HRESULT FakeDispatch::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    bool known = riid == IID_IUnknown || riid == IID_IDispatch;
+    for (const IID& iid : answers_) known = known || iid == riid;
+    if (!known) return E_NOINTERFACE;
+    *ppv = static_cast<IDispatch*>(this);
+    AddRef();
+    return S_OK;
+}
+
+ULONG FakeDispatch::Release() {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+}
+
+HRESULT FakeDispatch::GetTypeInfoCount(UINT* count) {
+    if (count) *count = 0;
+    return S_OK;
+}
+
+HRESULT FakeDispatch::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result,
+                             EXCEPINFO* excep, UINT*) {
+    std::vector<com::Variant> args;
+    if (params) {
+        for (UINT i = params->cArgs; i > 0; --i) {
+            const VARIANT& arg = params->rgvarg[i - 1];
+            VARIANT copy;
+            VariantInit(&copy);
+            VariantCopyInd(&copy, &arg);
+            args.push_back(com::Variant::attach(copy));
+        }
+    }
+    try {
+        com::Variant value = Call(id, args);
+        if (result) *result = value.detach();
+        return S_OK;
+    } catch (const TestFault& fault) {
+        if (!excep) return fault.hr;
+        *excep = EXCEPINFO{};
+        excep->scode = fault.hr;
+        excep->bstrDescription = SysAllocStringLen(fault.text.data(), UINT(fault.text.size()));
+        excep->bstrSource = SysAllocString(u"Fake");
+        return DISP_E_EXCEPTION;
+    }
+}
+
+HRESULT FailWith(HRESULT hr, std::u16string_view description) {
+    ICreateErrorInfo* create = nullptr;
+    if (SUCCEEDED(CreateErrorInfo(&create))) {
+        std::u16string text(description);
+        create->SetDescription(text.data());
+        IErrorInfo* info = nullptr;
+        if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
+            SetErrorInfo(0, info);
+            info->Release();
+        }
+        create->Release();
+    }
+    return hr;
+}
+
+HRESULT FakeFactory::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
+    *ppv = static_cast<IClassFactory*>(this);
+    AddRef();
+    return S_OK;
+}
+
+ULONG FakeFactory::Release() {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+}
+
+HRESULT FakeFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    if (FAILED(fail_with)) return fail_with;
+    IUnknown* object = make_();
+    HRESULT hr = object->QueryInterface(riid, ppv);
+    object->Release();
+    return hr;
+}
+
+ClassRegistration::ClassRegistration(REFCLSID clsid, FakeFactory::Make make) : factory_(new FakeFactory(make)) {
+    CoRegisterClassObject(clsid, factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_);
+}
+
+ClassRegistration::~ClassRegistration() {
+    CoRevokeClassObject(cookie_);
+    factory_->Release();
+}
+
+}  // namespace fakes
