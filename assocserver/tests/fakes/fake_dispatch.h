@@ -41,6 +41,20 @@ private:
     ULONG refs_ = 1;
 };
 
+// A tear-off ISupportErrorInfo of a fake object (answering S_OK for every
+// interface), counted with its owner.
+class ErrorInfoSupport final : public ISupportErrorInfo {
+public:
+    explicit ErrorInfoSupport(IUnknown* owner) : owner_(owner) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return owner_->QueryInterface(riid, ppv); }
+    ULONG AddRef() override { return owner_->AddRef(); }
+    ULONG Release() override { return owner_->Release(); }
+    HRESULT InterfaceSupportsErrorInfo(REFIID) override { return S_OK; }
+
+private:
+    IUnknown* owner_;
+};
+
 // Sets the thread's error info with `description` and returns `hr`.
 HRESULT FailWith(HRESULT hr, std::u16string_view description);
 

@@ -19,18 +19,24 @@ struct MxLink {
     std::u16string to_text;
     std::u16string type = u"CrmRequest";
     bool removed = false;
+    // What the creating call passed besides the texts.
+    bool had_to_object = false;
+    long unidirectional = 1;
+    std::u16string comment;
 };
 
 struct MxVersionData {
     std::u16string vob_uuid;
     std::u16string oid;
     std::u16string path;
+    bool removed = false;  // no longer found by its identity
 };
 
 struct MxVobData {
     std::u16string uuid;
     std::u16string tag;
     bool has_crm_type = true;
+    bool removed = false;  // no longer found by its family UUID
 };
 
 struct MxWorld {
@@ -49,6 +55,8 @@ struct MxWorld {
     int fail_next_after = -1;          // enumerator Next fails once this many items were handed out
     HRESULT fail_next_hr = E_FAIL;
     bool odd_item = false;             // the enumerator hands out a VT_I4 item first
+    std::u16string last_identity_view; // view tag of the last slot-30 call
+    int enumerator_fetches = 0;        // Next calls
 
     // Adds a VOB and a version in it; returns the version's index.
     int AddVersion(std::u16string path, std::u16string vob_tag = u"\\proj", bool has_crm_type = true);

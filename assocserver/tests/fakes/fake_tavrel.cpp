@@ -278,6 +278,11 @@ public:
     explicit Wrapper(Tracker& t) : tracker_(t) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         *ppv = nullptr;
+        if (riid == IID_ISupportErrorInfo) {
+            *ppv = &support_;
+            AddRef();
+            return S_OK;
+        }
         if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IID_ITvSessionWrapper) return E_NOINTERFACE;
         *ppv = static_cast<ITvSessionWrapper*>(this);
         AddRef();
@@ -306,12 +311,18 @@ private:
     virtual ~Wrapper() = default;
     Tracker& tracker_;
     ULONG refs_ = 1;
+    ErrorInfoSupport support_{static_cast<ITvSessionWrapper*>(this)};
 };
 
 class Application : public ITvApplication {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         *ppv = nullptr;
+        if (riid == IID_ISupportErrorInfo) {
+            *ppv = &support_;
+            AddRef();
+            return S_OK;
+        }
         if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IID_ITvApplication) return E_NOINTERFACE;
         *ppv = static_cast<ITvApplication*>(this);
         AddRef();
@@ -343,6 +354,7 @@ public:
 private:
     virtual ~Application() = default;
     ULONG refs_ = 1;
+    ErrorInfoSupport support_{static_cast<ITvApplication*>(this)};
 };
 
 }  // namespace
@@ -367,6 +379,8 @@ void Tracker::RegisterLogon() {
     current_tracker() = this;
     registration_ = std::make_unique<Registration>();
 }
+
+void Tracker::FailLogonCreation(HRESULT hr) { registration_->logon.factory()->fail_with = hr; }
 
 int Tracker::NewRecord(std::u16string type) {
     TvRecord r;

@@ -66,6 +66,8 @@ public:
     com::Ptr<IDispatch> RecordObject(int dbid);
     // The log-on class (CLSID_TavrelApplication) in this process while the tracker lives.
     void RegisterLogon();
+    // Makes creating the log-on class fail with `hr` (after RegisterLogon).
+    void FailLogonCreation(HRESULT hr);
     bool logon_fails = false;       // GetSession answers no wrapper
     HRESULT logon_error = S_OK;     // GetSession fails with this
 
