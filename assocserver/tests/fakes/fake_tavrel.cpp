@@ -380,6 +380,18 @@ void Tracker::RegisterLogon() {
     registration_ = std::make_unique<Registration>();
 }
 
+void Tracker::Reset() {
+    records_.clear();
+    next_dbid_ = 1;
+    next_defect_ = 1;
+    fault = nullptr;
+    log.clear();
+    calls = 0;
+    logon_fails = false;
+    logon_error = S_OK;
+    if (registration_) registration_->logon.factory()->fail_with = S_OK;
+}
+
 void Tracker::FailLogonCreation(HRESULT hr) { registration_->logon.factory()->fail_with = hr; }
 
 int Tracker::NewRecord(std::u16string type) {

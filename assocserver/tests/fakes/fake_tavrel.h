@@ -52,6 +52,9 @@ public:
     explicit Tracker(bool integration_schema = true);
     ~Tracker();
 
+    // Forgets every record, the log, the faults and the counts (the log-on
+    // class stays registered).
+    void Reset();
     // A committed defect; returns its dbid.
     int AddDefect(std::u16string headline = u"");
     TvRecord& Record(int dbid) { return records_.at(dbid); }

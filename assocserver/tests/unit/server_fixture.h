@@ -30,7 +30,7 @@ std::string utf8(std::u16string_view text);
 std::u16string wide(std::string_view text);
 
 class ServerTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 

@@ -1,0 +1,296 @@
+// AddRequest and RemoveRequest: the CrmRequest hyperlink and the change-set
+// records, written in their fixed order; what each failing step leaves on
+// either side.
+#include <functional>
+
+#include "server_fixture.h"
+
+using namespace assoc_test;
+
+namespace {
+
+using fakes::TvCall;
+using fakes::TvFault;
+
+class Associations : public ServerTest {
+public:
+    std::u16string Name(int dbid) { return tracker.Record(dbid).display; }
+    size_t Committed(std::u16string_view type) { return tracker.OfType(type).size(); }
+    std::string Description() { return TakeErrorInfo().description; }
+    // Fails the tracker operation `op` on `type` (detail: field, action or record name; empty: any).
+    void FailTracker(std::string op, std::u16string type, std::u16string detail, bool refusal) {
+        tracker.fault = [=](const TvCall& call) -> std::optional<TvFault> {
+            if (call.op == op && call.type == type && (detail.empty() || call.detail == detail))
+                return TvFault{refusal, u"refused by the tracker"};
+            return std::nullopt;
+        };
+    }
+};
+
+TEST_F(Associations, FirstAssociationWritesBothSidesInOrder) {
+    ASSERT_EQ(Add(version, defect, u"\\proj\\src\\a.c@@\\main\\1"), S_OK);
+
+    std::vector<fakes::MxLink> links = mx.LinksOf(version);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].from_text, u"defect");
+    EXPECT_EQ(links[0].to_text, u"SAMPL00000001");
+    EXPECT_FALSE(links[0].had_to_object);
+    EXPECT_EQ(links[0].unidirectional, 1);
+    EXPECT_EQ(links[0].comment, u"");
+
+    // Request under edit first, then the new change set and version record;
+    // committed version record, change set, request.
+    EXPECT_EQ(tracker.log, (std::vector<std::string>{"edit defect SAMPL00000001 modify", "new mx_change_set 2",
+                                                     "new mx_vob_object 3", "commit mx_vob_object 3",
+                                                     "commit mx_change_set 2", "commit defect SAMPL00000001"}));
+    EXPECT_EQ(Text(defect, u"mx_change_set"), u"2");
+    EXPECT_EQ(Entries(defect), (std::vector<std::u16string>{u"3"}));
+    EXPECT_EQ(Text(3, u"vob_family_uuid"), mx.versions[0].vob_uuid);
+    EXPECT_EQ(Text(3, u"object_oid"), mx.versions[0].oid);
+    EXPECT_EQ(Text(3, u"name"), u"\\proj\\src\\a.c@@\\main\\1");
+}
+
+TEST_F(Associations, RepeatedAndSecondAssociations) {
+    ASSERT_EQ(Add(version, defect, u"old name"), S_OK);
+    tracker.log.clear();
+
+    // Complete on both sides with the same name: nothing is written at all.
+    ASSERT_EQ(Add(version, defect, u"old name"), S_OK);
+    EXPECT_EQ(mx.LinksOf(version).size(), 1u);
+    EXPECT_TRUE(tracker.log.empty());
+
+    // Another name: only the version record's name, under Modify.
+    ASSERT_EQ(Add(version, defect, u"new name"), S_OK);
+    EXPECT_EQ(tracker.log, (std::vector<std::string>{"edit mx_vob_object 3 Modify", "commit mx_vob_object 3"}));
+    EXPECT_EQ(Text(3, u"name"), u"new name");
+    EXPECT_EQ(Entries(defect).size(), 1u);
+    tracker.log.clear();
+
+    // Another version of the same request: a new version record, the change
+    // set edited under Add; the request is not edited.
+    int other = mx.AddVersion(u"\\proj\\src\\b.c");
+    ASSERT_EQ(Add(other, defect, u"b.c"), S_OK);
+    EXPECT_EQ(tracker.log, (std::vector<std::string>{"new mx_vob_object 4", "commit mx_vob_object 4",
+                                                     "edit mx_change_set 2 Add", "commit mx_change_set 2"}));
+    EXPECT_EQ(Entries(defect), (std::vector<std::u16string>{u"3", u"4"}));
+    EXPECT_EQ(mx.LinksOf(other).size(), 1u);
+}
+
+TEST_F(Associations, HyperlinkEqualityIsExact) {
+    // Made by another tool: one equal link, one differing in case only.
+    mx.AddLink(version, u"defect", u"SAMPL00000001");
+    mx.AddLink(version, u"Defect", u"SAMPL00000001");
+    ASSERT_EQ(Add(version, defect), S_OK);
+    EXPECT_EQ(mx.LinksOf(version).size(), 2u) << "the equal link counts, no second one";
+    EXPECT_EQ(Entries(defect).size(), 1u) << "the tracker side is still brought up to date";
+
+    mx.AddLink(version, u"defect", u"SAMPL00000001");  // a second equal one
+    mx.AddLink(version, u"defect", u"SAMPL000000011");
+    ASSERT_EQ(Remove(version, defect), S_OK);
+    std::vector<fakes::MxLink> left = mx.LinksOf(version);
+    ASSERT_EQ(left.size(), 2u) << "both equal links removed";
+    EXPECT_EQ(left[0].from_text, u"Defect");
+    EXPECT_EQ(left[1].to_text, u"SAMPL000000011");
+    EXPECT_TRUE(Entries(defect).empty());
+    EXPECT_EQ(Committed(u"mx_vob_object"), 1u) << "the version record stays";
+
+    // Nothing left to remove on either side: success, nothing written.
+    tracker.log.clear();
+    ASSERT_EQ(Remove(version, defect), S_OK);
+    EXPECT_EQ(mx.LinksOf(version).size(), 2u);
+    EXPECT_EQ(tracker.log, (std::vector<std::string>{"edit mx_change_set 2 Remove", "revert mx_change_set 2"}));
+}
+
+TEST_F(Associations, RemoveWithoutChangeSetRemovesTheHyperlinks) {
+    mx.AddLink(version, u"defect", u"SAMPL00000001");
+    ASSERT_EQ(Remove(version, defect), S_OK);
+    EXPECT_TRUE(mx.LinksOf(version).empty());
+    EXPECT_TRUE(tracker.log.empty());
+}
+
+TEST_F(Associations, RemoveWithANonRecordFailsInTheBody) {
+    mx.AddLink(version, u"defect", u"SAMPL00000001");
+    com::Ptr<IMxVersion> not_a_record = mx.Version(version);
+    com::Bstr view(u"dev_view"), name(u"x");
+    com::Ptr<ICrmRequestSet> requests = RequestSet(version);
+    EXPECT_EQ(requests->RemoveRequest(not_a_record.get(), view.get()), E_UNEXPECTED);
+    EXPECT_EQ(Description(), "Unexpected error removing an association from a version.");
+    EXPECT_EQ(requests->AddRequest(not_a_record.get(), name.get(), view.get()), E_INVALIDARG);
+    EXPECT_EQ(mx.LinksOf(version).size(), 1u);
+}
+
+struct StepCase {
+    const char* step;
+    std::function<void(Associations&)> inject;
+    HRESULT expected;
+    std::string description;  // prefix of the error description
+    // What is left: hyperlinks of the version; committed version records and
+    // change sets; whether the request names a change set.
+    size_t links;
+    size_t version_records;
+    size_t change_sets;
+    bool request_has_change_set;
+};
+
+// Each step of a first association failing in turn.
+TEST_F(Associations, FirstAddFailingAtEachStep) {
+    const std::string kEdit = "Error trying to edit the entity SAMPL00000001.  You may not have the necessary privileges";
+    const StepCase cases[] = {
+        {"read change set", [](Associations& t) { t.FailTracker("Field", u"defect", u"mx_change_set", false); },
+         DISP_E_EXCEPTION, "The Tavrel database SAMPL has not been configured", 0, 0, 0, false},
+        {"create hyperlink", [](Associations& t) { t.mx.fail_create = E_FAIL; }, E_FAIL,
+         "Error trying to associate SAMPL00000001 with \\proj\\src\\a.c.\r\n\r\nthe VOB is locked", 0, 0, 0, false},
+        {"no hyperlink type", [](Associations& t) { t.mx.vobs[0].has_crm_type = false; }, E_FAIL,
+         "Error trying to associate SAMPL00000001 with \\proj\\src\\a.c.", 0, 0, 0, false},
+        {"version identity", [](Associations& t) { t.mx.fail_identity = E_FAIL; }, E_UNEXPECTED,
+         "Unexpected error associating a request with a version.", 1, 0, 0, false},
+        {"edit request", [](Associations& t) { t.FailTracker("Edit", u"defect", u"modify", false); },
+         DISP_E_EXCEPTION, kEdit, 1, 0, 0, false},
+        {"new change set", [](Associations& t) { t.FailTracker("New", u"mx_change_set", u"", false); },
+         DISP_E_EXCEPTION, "An error occurred trying to create a new mx_change_set entity in the SAMPL database.", 1,
+         0, 0, false},
+        {"new version record", [](Associations& t) { t.FailTracker("New", u"mx_vob_object", u"", false); },
+         DISP_E_EXCEPTION, "An error occurred trying to create a new mx_vob_object entity in the SAMPL database.", 1,
+         0, 0, false},
+        {"set uuid refused", [](Associations& t) { t.FailTracker("Set", u"mx_vob_object", u"vob_family_uuid", true); },
+         DISP_E_EXCEPTION, kEdit, 1, 0, 0, false},
+        {"set name fails", [](Associations& t) { t.FailTracker("Set", u"mx_vob_object", u"name", false); },
+         DISP_E_EXCEPTION, kEdit, 1, 0, 0, false},
+        {"validate version record",
+         [](Associations& t) { t.FailTracker("Validate", u"mx_vob_object", u"", true); }, DISP_E_EXCEPTION,
+         "Error trying to commit the mx_vob_object entity 3 in the SAMPL database.\r\n\r\nrefused by the tracker", 1,
+         0, 0, false},
+        // A refused commit is no commit: nothing may be listed on it.
+        {"commit version record refused",
+         [](Associations& t) { t.FailTracker("Commit", u"mx_vob_object", u"", true); }, DISP_E_EXCEPTION,
+         "Error trying to commit the mx_vob_object entity 3 in the SAMPL database.\r\n\r\nrefused by the tracker", 1,
+         0, 0, false},
+        {"add to objects", [](Associations& t) { t.FailTracker("AddList", u"mx_change_set", u"objects", true); },
+         DISP_E_EXCEPTION, kEdit, 1, 1, 0, false},
+        {"commit change set", [](Associations& t) { t.FailTracker("Commit", u"mx_change_set", u"", false); },
+         DISP_E_EXCEPTION, "Error trying to commit the mx_change_set entity 2 in the SAMPL database.", 1, 1, 0, false},
+        {"set request field", [](Associations& t) { t.FailTracker("Set", u"defect", u"mx_change_set", true); },
+         DISP_E_EXCEPTION, kEdit, 1, 1, 1, false},
+        {"validate request", [](Associations& t) { t.FailTracker("Validate", u"defect", u"", true); },
+         DISP_E_EXCEPTION, "Error trying to commit the defect entity SAMPL00000001 in the SAMPL database.", 1, 1, 1,
+         false},
+        {"commit request refused", [](Associations& t) { t.FailTracker("Commit", u"defect", u"", true); },
+         DISP_E_EXCEPTION, "Error trying to commit the defect entity SAMPL00000001 in the SAMPL database.", 1, 1, 1,
+         false},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.step);
+        mx = fakes::MxWorld{};
+        version = mx.AddVersion(u"\\proj\\src\\a.c");
+        tracker.Reset();
+        defect = tracker.AddDefect();
+        c.inject(*this);
+        EXPECT_EQ(Add(version, defect), c.expected);
+        std::string description = Description();
+        EXPECT_EQ(description.rfind(c.description, 0), 0u) << description;
+        EXPECT_EQ(mx.LinksOf(version).size(), c.links);
+        EXPECT_EQ(Committed(u"mx_vob_object"), c.version_records);
+        EXPECT_EQ(Committed(u"mx_change_set"), c.change_sets);
+        EXPECT_EQ(!Text(defect, u"mx_change_set").empty(), c.request_has_change_set);
+        EXPECT_EQ(tracker.open_edits(), 0) << "a record was left under edit";
+
+        // The same call succeeds once the fault is gone and completes both sides.
+        tracker.fault = nullptr;
+        fakes::MxWorld kept = mx;
+        mx = fakes::MxWorld{};
+        mx.vobs = kept.vobs;
+        mx.versions = kept.versions;
+        mx.links = kept.links;
+        mx.vobs[0].has_crm_type = true;
+        ASSERT_EQ(Add(version, defect), S_OK);
+        EXPECT_EQ(mx.LinksOf(version).size(), 1u);
+        EXPECT_EQ(Entries(defect).size(), 1u);
+    }
+}
+
+// The existing-change-set road failing at each step: the request is never edited.
+TEST_F(Associations, LaterAddFailingAtEachStep) {
+    const StepCase cases[] = {
+        {"change set unreadable", [](Associations& t) { t.FailTracker("Get", u"mx_change_set", u"", false); },
+         DISP_E_EXCEPTION, "The change set for SAMPL00000001 cannot be accessed.", 0, 1, 1, true},
+        {"objects unreadable", [](Associations& t) { t.FailTracker("FieldValue", u"mx_change_set", u"objects", false); },
+         DISP_E_EXCEPTION, "Error trying to read the change set associated with entity SAMPL00000001.", 0, 1, 1, true},
+        {"version record unreadable", [](Associations& t) { t.FailTracker("Get", u"mx_vob_object", u"", false); },
+         DISP_E_EXCEPTION, "The Tavrel database SAMPL has not been configured", 1, 1, 1, true},
+        {"version record committed, change set busy",
+         [](Associations& t) { t.FailTracker("Edit", u"mx_change_set", u"Add", false); }, DISP_E_EXCEPTION,
+         "Error trying to edit the entity 2.", 1, 2, 1, true},
+        {"commit change set refused", [](Associations& t) { t.FailTracker("Commit", u"mx_change_set", u"", true); },
+         DISP_E_EXCEPTION, "Error trying to commit the mx_change_set entity 2", 1, 2, 1, true},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.step);
+        mx = fakes::MxWorld{};
+        version = mx.AddVersion(u"\\proj\\src\\a.c");
+        int first = mx.AddVersion(u"\\proj\\src\\first.c");
+        tracker.Reset();
+        defect = tracker.AddDefect();
+        ASSERT_EQ(Add(first, defect), S_OK);
+        tracker.log.clear();
+        c.inject(*this);
+        EXPECT_EQ(Add(version, defect), c.expected);
+        std::string description = Description();
+        EXPECT_EQ(description.rfind(c.description, 0), 0u) << description;
+        EXPECT_EQ(mx.LinksOf(version).size(), c.links);
+        EXPECT_EQ(Committed(u"mx_vob_object"), c.version_records);
+        EXPECT_EQ(Entries(defect).size(), 1u) << "the change set still lists only the first version";
+        EXPECT_EQ(tracker.open_edits(), 0);
+        for (const std::string& line : tracker.log) EXPECT_EQ(line.find("defect"), std::string::npos) << line;
+        tracker.fault = nullptr;
+    }
+}
+
+TEST_F(Associations, RemoveFailingAtEachStep) {
+    struct RemoveCase {
+        const char* step;
+        std::function<void(Associations&)> inject;
+        HRESULT expected;
+        std::string description;
+        size_t links;    // left on the version
+        size_t entries;  // left in the change set
+    };
+    const RemoveCase cases[] = {
+        {"read change set", [](Associations& t) { t.FailTracker("Field", u"defect", u"mx_change_set", false); },
+         DISP_E_EXCEPTION, "The Tavrel database SAMPL has not been configured", 2, 1},
+        {"hyperlinks unreadable", [](Associations& t) { t.mx.fail_hyperlinks = E_FAIL; }, E_FAIL,
+         "Error trying to enumerate hyperlinks of type CrmRequest on \\proj\\src\\a.c.", 2, 1},
+        {"hyperlink removal", [](Associations& t) { t.mx.fail_remove = E_FAIL; }, E_FAIL,
+         "Error trying to remove hyperlink CrmRequest@1@\\proj from \\proj\\src\\a.c.\r\n\r\nthe hyperlink is locked", 2,
+         1},
+        // The walk cut short must not pass for a complete removal.
+        {"enumerator fails", [](Associations& t) { t.mx.fail_next_after = 1; }, E_FAIL,
+         "An error occurred trying to remove the hyperlinks that associate SAMPL00000001 with \\proj\\src\\a.c.", 2, 1},
+        {"version identity", [](Associations& t) { t.mx.fail_identity = E_FAIL; }, E_UNEXPECTED,
+         "Unexpected error removing an association from a version.", 0, 1},
+        {"edit change set", [](Associations& t) { t.FailTracker("Edit", u"mx_change_set", u"Remove", false); },
+         DISP_E_EXCEPTION, "Error trying to edit the entity 2.", 0, 1},
+        {"delete refused", [](Associations& t) { t.FailTracker("DeleteList", u"mx_change_set", u"objects", true); },
+         DISP_E_EXCEPTION, "Error trying to edit the entity SAMPL00000001.", 0, 1},
+        {"commit refused", [](Associations& t) { t.FailTracker("Commit", u"mx_change_set", u"", true); },
+         DISP_E_EXCEPTION, "Error trying to commit the mx_change_set entity 2 in the SAMPL database.", 0, 1},
+    };
+    for (const RemoveCase& c : cases) {
+        SCOPED_TRACE(c.step);
+        mx = fakes::MxWorld{};
+        version = mx.AddVersion(u"\\proj\\src\\a.c");
+        tracker.Reset();
+        defect = tracker.AddDefect();
+        ASSERT_EQ(Add(version, defect), S_OK);
+        mx.AddLink(version, u"defect", u"SAMPL00000001");  // a second equal link
+        c.inject(*this);
+        EXPECT_EQ(Remove(version, defect), c.expected);
+        std::string description = Description();
+        EXPECT_EQ(description.rfind(c.description, 0), 0u) << description;
+        EXPECT_EQ(mx.LinksOf(version).size(), c.links);
+        EXPECT_EQ(Entries(defect).size(), c.entries);
+        EXPECT_EQ(tracker.open_edits(), 0);
+        tracker.fault = nullptr;
+    }
+}
+
+}  // namespace
