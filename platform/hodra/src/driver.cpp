@@ -6,7 +6,19 @@
 
 #include "hodra/mount_table.h"
 
+// The platform's message printer, when the process has the platform library
+// loaded (every caller of the driver does); else the line goes to standard
+// error. Weak, so the driver does not depend on the library above it.
+extern "C" void imsg_emit(int msg_class, const char* text) __attribute__((weak));
+
 namespace {
+
+constexpr int kErrorClass = 6;
+
+void report(const char* line) {
+    if (imsg_emit) imsg_emit(kErrorClass, line);
+    else std::fputs(line, stderr);
+}
 
 constexpr int kFailed = 1001, kNoDriver = 1013;
 
@@ -92,7 +104,7 @@ int hodra_view_root_open_sil(hodra_handle_t* handle, int silent) {
         }
     } catch (const std::exception&) {
     }
-    if (!silent) std::fputs("The file-system driver is not available.\n", stderr);
+    if (!silent) report("The file-system driver is not available.\n");
     return kNoDriver;
 }
 

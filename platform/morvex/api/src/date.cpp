@@ -2,6 +2,8 @@
 #include "morvex/date.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -102,7 +104,10 @@ int date_str_to_time2(const char* text, int flag, std::int64_t* seconds) {
     }
     std::time_t now = std::time(nullptr);
     if (flag == 1 && all_digits(s)) {
-        *seconds = std::stoll(s);
+        errno = 0;
+        long long value = std::strtoll(s.c_str(), nullptr, 10);
+        if (errno == ERANGE) return TBS_ST_ERROR;
+        *seconds = value;
         return 0;
     }
     if (s == "now") {
@@ -117,8 +122,10 @@ int date_str_to_time2(const char* text, int flag, std::int64_t* seconds) {
         if (s == "yesterday") tm.tm_mday -= 1;
     } else {
         std::string date = s, clock;
-        std::size_t split = s.find_first_of(" T.");
-        // "19-Dec-2026.14:03" splits at the dot; ISO dates have no dot.
+        // "19-Dec-2026.14:03" splits at the dot, "2026-12-19T14:03" at the
+        // "T" after the date (a month such as "OCT" holds one too).
+        std::size_t split = s.find_first_of(" .");
+        if (split == std::string::npos && s.size() > 10 && s[10] == 'T') split = 10;
         if (split != std::string::npos) {
             date = s.substr(0, split);
             clock = s.substr(split + 1);

@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "morvex/api_support.h"
+
 namespace {
 
 constexpr std::size_t kAlign = alignof(std::max_align_t);
@@ -48,6 +50,7 @@ Area* as_area(stg_area_t area) {
 extern "C" {
 
 stg_area_t stg_create_area(std::size_t size) {
+    if (morvex::api::enter_call("stg_create_area")) return 0;
     Area* a = new (std::nothrow) Area;
     if (!a) return 0;
     a->chunk = size < 256 ? 256 : size;
@@ -55,13 +58,14 @@ stg_area_t stg_create_area(std::size_t size) {
 }
 
 void* stg_alloc(stg_area_t area, std::size_t size) {
+    if (morvex::api::enter_call("stg_alloc")) return nullptr;
     if (area == STG_AREA_NONE) return nullptr;
     if (area == STG_AREA_HEAP) return stg_malloc(size);
     return as_area(area)->allocate(size);
 }
 
 char* stg_area_strdup(stg_area_t area, const char* text) {
-    if (!text) return nullptr;
+    if (morvex::api::enter_call("stg_area_strdup") || !text) return nullptr;
     std::size_t n = std::strlen(text) + 1;
     char* p = static_cast<char*>(stg_alloc(area, n));
     if (p) std::memcpy(p, text, n);
@@ -78,10 +82,13 @@ void stg_delete_area(stg_area_t* area) {
     *area = 0;
 }
 
-void* stg_malloc(std::size_t size) { return std::malloc(size ? size : 1); }
+void* stg_malloc(std::size_t size) {
+    if (morvex::api::enter_call("stg_malloc")) return nullptr;
+    return std::malloc(size ? size : 1);   // never NULL for 0: an empty array is still an answer
+}
 
 char* stg_strdup(const char* text) {
-    if (!text) return nullptr;
+    if (morvex::api::enter_call("stg_strdup") || !text) return nullptr;
     std::size_t n = std::strlen(text) + 1;
     char* p = static_cast<char*>(std::malloc(n));
     if (p) std::memcpy(p, text, n);

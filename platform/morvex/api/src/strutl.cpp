@@ -141,26 +141,46 @@ int strutl_cpy_buf(char* dst, std::size_t size, const char* src) {
     return TBS_ST_ERROR;
 }
 
-char* strutl_concat(stg_area_t area, const char* a, const char* b) {
-    std::string s = std::string(a ? a : "") + (b ? b : "");
-    return stg_area_strdup(area, s.c_str());
+int strutl_concat(char* dest, const char* src, std::size_t max_length) {
+    if (!dest) return TBS_ST_ERROR;
+    if (!src) return 0;
+    std::size_t have = std::strlen(dest), add = std::strlen(src);
+    if (have > max_length) return TBS_ST_ERROR;
+    if (have + add <= max_length) {
+        std::memcpy(dest + have, src, add + 1);
+        return 0;
+    }
+    std::size_t keep = 0;
+    while (keep < add) {
+        std::size_t c = char_len(src + keep, add - keep);
+        if (have + keep + c > max_length) break;
+        keep += c;
+    }
+    std::memcpy(dest + have, src, keep);
+    dest[have + keep] = '\0';
+    return TBS_ST_ERROR;
 }
 
-int strutl_replace_substr(const char* text, const char* from, const char* to, char** result) {
-    if (!result) return TBS_ST_ERROR;
-    *result = nullptr;
-    if (!text || !from || !*from) return TBS_ST_ERROR;
-    std::string out, t = text, f = from, r = to ? to : "";
-    std::size_t pos = 0;
-    for (unsigned hit; strutl_find_str(text, static_cast<unsigned>(pos), from, &hit);) {
-        out.append(t, pos, hit - pos);
-        out += r;
-        pos = hit + f.size();
-        if (pos >= t.size()) break;
-    }
-    if (pos < t.size()) out.append(t, pos, std::string::npos);
-    *result = stg_strdup(out.c_str());
-    return *result ? 0 : TBS_ST_ERROR;
+// True when byte `at` of text (length bytes) begins a character.
+static bool at_boundary(const char* text, std::size_t length, std::size_t at) {
+    std::size_t i = 0;
+    while (i < at) i += char_len(text + i, length - i);
+    return i == at;
+}
+
+int strutl_replace_substr(char* buffer, std::size_t position, std::size_t size, std::size_t length,
+                          const char* replacement) {
+    if (!buffer || size == 0) return TBS_ST_ERROR;
+    std::size_t text = ::strnlen(buffer, size);
+    if (text == size) return TBS_ST_ERROR;   // not terminated within its size
+    if (position > text || length > text - position) return TBS_ST_ERROR;
+    if (!at_boundary(buffer, text, position) || !at_boundary(buffer, text, position + length)) return TBS_ST_ERROR;
+    std::size_t add = replacement ? std::strlen(replacement) : 0;
+    std::size_t result = text - length + add;
+    if (result + 1 > size) return TBS_ST_ERROR;
+    std::memmove(buffer + position + add, buffer + position + length, text - position - length + 1);
+    if (add) std::memcpy(buffer + position, replacement, add);
+    return 0;
 }
 
 char* strutl_read(const char* path, std::size_t* size) {

@@ -27,7 +27,11 @@ void show_usage(const mx::CommandInfo& c) { mx::print(std::string("usage: mx ") 
 int main(int argc, char** argv) {
     imsg_set_app_name("mx");
     ks_system_init();
-    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h" || std::string(argv[1]) == "help") {
+    if (argc < 2) {
+        mx::error("no command given (mx --help lists them)");
+        return 2;
+    }
+    if (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h" || std::string(argv[1]) == "help") {
         if (argc >= 3) {
             if (const auto* c = mx::find_command(argv[2])) {
                 show_usage(*c);
@@ -35,7 +39,7 @@ int main(int argc, char** argv) {
             }
         }
         list_commands();
-        return argc < 2 ? 2 : 0;
+        return 0;
     }
     const mx::CommandInfo* command = mx::find_command(argv[1]);
     if (!command) {

@@ -3,6 +3,8 @@
 // Area 0 is "none": allocations from it give NULL and deleting it does
 // nothing. Area 1 is the platform heap: its blocks are freed one by one with
 // stg_free (or by the call whose contract says so).
+// Allocating calls take part in fault injection (morvex/testing.h): an
+// injected fault makes them answer 0 / NULL.
 #include <cstddef>
 #include <cstdint>
 

@@ -42,12 +42,18 @@ int strutl_strtol(const char* text, int base, long* value);
 // when it was cut.
 int strutl_cpy_buf(char* dst, std::size_t size, const char* src);
 
-// a + b in the area (area 1: a heap block for stg_free).
-char* strutl_concat(stg_area_t area, const char* a, const char* b);
+// Appends src to the text in dest, keeping the result at most max_length
+// bytes long (dest has room for max_length + 1). 0 when all of src fit;
+// TBS_ST_ERROR when it was cut (at a character boundary; dest stays
+// NUL-terminated).
+int strutl_concat(char* dest, const char* src, std::size_t max_length);
 
-// Every occurrence of `from` replaced by `to`, as a heap block for stg_free in
-// *result; 0 on success, TBS_ST_ERROR for an empty `from`.
-int strutl_replace_substr(const char* text, const char* from, const char* to, char** result);
+// Replaces the `length` bytes at byte `position` of the text in buffer (size
+// bytes) with `replacement` (NULL: nothing), in place. 0 on success;
+// TBS_ST_ERROR, with the buffer unchanged, when the span lies outside the
+// text, cuts a character, or the result would not fit the buffer.
+int strutl_replace_substr(char* buffer, std::size_t position, std::size_t size, std::size_t length,
+                          const char* replacement);
 
 // The whole file as a NUL-terminated heap block (stg_free), its length in
 // *size when size is not NULL; NULL with errno set when it cannot be read.
@@ -59,4 +65,10 @@ char* strutl_read(const char* path, std::size_t* size);
 int strutl_extract_head(const char* plain, char* out, std::size_t size);
 int strutl_extract_tail(const char* wrapped, char* out, std::size_t size);
 
+}
+
+// The short form: 1 when `needle` occurs anywhere in `text`.
+inline int strutl_find_str(const char* text, const char* needle) {
+    unsigned position = 0;
+    return strutl_find_str(text, 0, needle, &position);
 }
