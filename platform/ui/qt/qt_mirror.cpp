@@ -22,6 +22,7 @@
 
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/hosted.h"
 #include "ui/list_tree.h"
 #include "ui/property_sheet.h"
 
@@ -200,8 +201,25 @@ QWidget* WindowMirror::make_widget(CWnd& c, QWidget* parent) {
             w = l;
             break;
         }
-        case ControlKind::Picture:
-        case ControlKind::Hosted: {
+        case ControlKind::Hosted:
+            if (HostedControl* hosted = c.GetHostedControl(); hosted && hosted->list_texts()) {
+                // A hosted list: shown as a list box; a person's choice goes to the control.
+                auto* lw = new QListWidget(parent);
+                lw->setSelectionMode(QAbstractItemView::SingleSelection);
+                connect(lw, &QListWidget::itemSelectionChanged, this, [this, &c, lw] {
+                    if (syncing_) return;
+                    if (HostedControl* h = c.GetHostedControl()) {
+                        auto selected = lw->selectedItems();
+                        if (!selected.isEmpty()) h->user_select(lw->row(selected.front()));
+                    }
+                    dirty_.insert(&c);
+                    schedule();
+                });
+                w = lw;
+                break;
+            }
+            [[fallthrough]];
+        case ControlKind::Picture: {
             auto* f = new QFrame(parent);
             f->setFrameShape(QFrame::StyledPanel);
             f->setFrameShadow(QFrame::Sunken);
@@ -392,8 +410,19 @@ void WindowMirror::sync(CWnd& c) {
         }
         case ControlKind::GroupBox: static_cast<QGroupBox*>(w)->setTitle(text); break;
         case ControlKind::Static: static_cast<QLabel*>(w)->setText(label_text(c.GetWindowText())); break;
-        case ControlKind::Picture:
-        case ControlKind::Hosted: break;
+        case ControlKind::Picture: break;
+        case ControlKind::Hosted: {
+            auto* lw = qobject_cast<QListWidget*>(w);
+            HostedControl* hosted = c.GetHostedControl();
+            if (!lw || !hosted || !hosted->list_texts()) break;
+            lw->clear();
+            const std::vector<std::string>& texts = *hosted->list_texts();
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                auto* item = new QListWidgetItem(qs(texts[i]), lw);
+                item->setSelected(int(i) == hosted->list_selection());
+            }
+            break;
+        }
         case ControlKind::Edit: {
             if (auto* e = qobject_cast<QLineEdit*>(w)) {
                 if (e->text() != text) e->setText(text);

@@ -164,6 +164,8 @@ CWaitCursor::~CWaitCursor() {
     if (Backend* b = active_backend()) b->wait_cursor(false);
 }
 
+void AfxThrowInvalidArgException() { throw CInvalidArgException(); }
+
 BOOL CDialogTemplate::Load(UINT templateId) {
     tmpl_ = find_dialog_template(templateId);
     return tmpl_ != nullptr;

@@ -1,11 +1,13 @@
 #include "ui/dialog.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
 #include "src/list_helpers.h"
 #include "src/ui_log.h"
 #include "ui/backend.h"
+#include "ui/hosted.h"
 #include "ui/message_box.h"
 
 namespace ui {
@@ -87,6 +89,7 @@ void CDialog::create_controls() {
         c->EnableWindow(!(ct.styles & style::Disabled));
         c->ShowWindow((ct.styles & style::Hidden) ? SW_HIDE : SW_SHOW);
         c->SetFont(&font);
+        if (ct.kind == ControlKind::Hosted) c->set_hosted(make_hosted_control(ct.text ? ct.text : ""));
         attach_child(c.get());
         owned_controls_.push_back(std::move(c));
     }
@@ -124,8 +127,11 @@ void CDialog::DestroyWindow() {
         AfxMessageBox(std::string("Unexpected error: ") + e.what(), MB_OK | MB_ICONERROR);
     }
     changed(Change::Destroyed);
+    // Bound members that still exist are among the children (a member's
+    // destructor detaches it); a hosted control goes with its window.
     for (CWnd* child : std::vector<CWnd*>(children())) {
         child->set_created(false);
+        if (std::find(bound_.begin(), bound_.end(), child) != bound_.end()) child->take_hosted();
         detach_child(child);
     }
     owned_controls_.clear();
@@ -196,6 +202,7 @@ bool CDialog::bind_control(int id, CWnd& member) {
     member.copy_common_state(*current);
     if (current->control_kind() == ControlKind::Hosted && fits(own, member)) member.set_control_kind(own);
     member.set_created(true);
+    if (current->GetHostedControl()) member.set_hosted(current->take_hosted());
     replace_child(current, &member);
     for (auto it = owned_controls_.begin(); it != owned_controls_.end(); ++it) {
         if (it->get() == current) {

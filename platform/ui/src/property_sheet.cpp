@@ -32,6 +32,10 @@ CPropertyPage::CPropertyPage(const DialogTemplate& tmpl, UINT captionId) : CDial
     set_window_type(WindowType::Page);
 }
 
+CPropertyPage::~CPropertyPage() {
+    if (sheet_) sheet_->forget_page(this);
+}
+
 BOOL CPropertyPage::OnSetActive() {
     if (first_activation_) {
         first_activation_ = false;
@@ -109,6 +113,14 @@ void CPropertySheet::RemovePage(int index) {
     if (active_ >= GetPageCount()) active_ = GetPageCount() - 1;
     page->sheet_ = nullptr;
     changed(Change::Items);
+}
+
+void CPropertySheet::forget_page(CPropertyPage* page) {
+    int index = GetPageIndex(page);
+    if (index < 0) return;
+    pages_.erase(pages_.begin() + index);
+    if (active_ == index) active_ = -1;
+    else if (active_ > index) --active_;
 }
 
 CPropertyPage* CPropertySheet::GetPage(int index) const {

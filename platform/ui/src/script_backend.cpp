@@ -9,6 +9,7 @@
 #include "ui/backend.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/hosted.h"
 #include "ui/list_tree.h"
 #include "ui/property_sheet.h"
 
@@ -228,7 +229,7 @@ private:
         if (v == "page") {
             if (window.window_type() != WindowType::Sheet) throw ActionError{"page is for sheets"};
             CPropertyPage* page = static_cast<CPropertySheet&>(window).GetActivePage();
-            if (!page || !key_matches(line.value, *page) && page->caption() != line.value)
+            if (!page || (!key_matches(line.value, *page) && page->caption() != line.value))
                 throw ActionError{"the active page is " + (page ? describe_window(*page) : std::string("none")) +
                                   ", not \"" + line.value + "\""};
         } else if (v == "set") {
@@ -298,9 +299,16 @@ private:
                 if (add) throw ActionError{"a tree selects one item"};
                 HTREEITEM item = line.value.empty() ? nullptr : tree_walk(*tree, line.value, false);
                 must(tree->user_select(item), c, "select an item");
+            } else if (HostedControl* hosted = c.GetHostedControl(); hosted && hosted->list_texts()) {
+                if (add) throw ActionError{"a hosted list selects one item"};
+                const std::vector<std::string>& texts = *hosted->list_texts();
+                int index = find_text(texts, line.value);
+                if (index < 0) throw ActionError{"hosted list " + line.id + " has no item \"" + line.value +
+                                                 "\" (items: " + list_texts(texts) + ")"};
+                must(c.IsWindowEnabled() && c.IsWindowVisible() && hosted->user_select(index), c, "select an item");
             } else {
                 throw ActionError{"control " + line.id + " is of kind " + std::string(detail::kind_name(c.control_kind())) +
-                                  "; select needs a combo box, list or tree"};
+                                  "; select needs a combo box, list, tree or hosted list"};
             }
         } else if (v == "expand") {
             auto& tree = control_as<CTreeCtrl>(window, line, "a tree");

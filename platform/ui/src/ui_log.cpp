@@ -10,6 +10,7 @@
 #include "ui/backend.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
+#include "ui/hosted.h"
 #include "ui/list_tree.h"
 #include "ui/property_sheet.h"
 
@@ -137,6 +138,10 @@ void log_control(const CWnd& c) {
                 }
             };
         walk(tree->roots(), "");
+    } else if (const HostedControl* hosted = c.GetHostedControl(); hosted && hosted->list_texts()) {
+        const std::vector<std::string>& texts = *hosted->list_texts();
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            log_line("    item " + quote(texts[i]) + (hosted->list_selection() == int(i) ? " selected" : ""));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "ui/app.h"
 #include "ui/backend.h"
+#include "ui/hosted.h"
 #include "ui/message_box.h"
 
 namespace ui {
@@ -27,6 +28,7 @@ BOOL CFont::DeleteObject() {
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
+    if (hosted_) hosted_->set_site(nullptr);
     forget_focus_within();
     if (parent_) parent_->detach_child(this);
     for (CWnd* child : children_) child->parent_ = nullptr;
@@ -134,6 +136,14 @@ void CWnd::SetFont(const CFont* font, BOOL redraw) {
     if (!font) return;
     font_ = *font;
     changed(Change::Font);
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SETFONT: SetFont(reinterpret_cast<const CFont*>(wParam), BOOL(lParam)); return 0;
+        case WM_GETFONT: return font_.empty() ? 0 : reinterpret_cast<LRESULT>(&font_);
+        default: return 0;
+    }
 }
 
 void CWnd::GetWindowRect(CRect* rect) const {
@@ -245,6 +255,26 @@ void CWnd::On(int id, UINT code, Handler handler) {
 
 void CWnd::OnNotify(int id, UINT code, NotifyHandler handler) {
     handlers_.emplace(std::make_pair(id, code), HandlerEntry{{}, std::move(handler)});
+}
+
+void CWnd::OnEvent(int id, long dispid, Handler handler) { On(id, hosted_event_code(dispid), std::move(handler)); }
+
+DispValue CWnd::InvokeHelper(long dispid, WORD flags, const std::vector<DispValue>& args) {
+    if (!hosted_)
+        throw HostedCallError("control " + std::to_string(id_) + " hosts no control" +
+                              (kind_ == ControlKind::Hosted ? " (class \"" + text_ + "\" is not registered)" : ""));
+    return hosted_->invoke(dispid, flags, args);
+}
+
+void CWnd::set_hosted(std::unique_ptr<HostedControl> control) {
+    if (hosted_) hosted_->set_site(nullptr);
+    hosted_ = std::move(control);
+    if (hosted_) hosted_->set_site(this);
+}
+
+std::unique_ptr<HostedControl> CWnd::take_hosted() {
+    if (hosted_) hosted_->set_site(nullptr);
+    return std::move(hosted_);
 }
 
 LRESULT CWnd::Notify(UINT code, NotifyInfo* info) {

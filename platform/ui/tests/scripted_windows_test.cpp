@@ -285,3 +285,21 @@ TEST_F(Scripted, ScriptedWindowsNeverLoadQt) {
     std::string line;
     while (std::getline(maps, line)) EXPECT_EQ(line.find("libQt6"), std::string::npos) << line;
 }
+
+// The example in the README is what tests/e2e and the demo copy from: it
+// must stay a script the backend reads.
+TEST(ScriptFormat, ReadmeExampleIsAValidScript) {
+    std::string readme = tvmx_test::read_file(TVMX_UI_README);
+    std::size_t at = readme.find("### Example");
+    ASSERT_NE(at, std::string::npos);
+    std::size_t begin = readme.find("```\n", at);
+    ASSERT_NE(begin, std::string::npos);
+    begin += 4;
+    std::size_t end = readme.find("```", begin);
+    ASSERT_NE(end, std::string::npos);
+    tvmx_test::TempDir dir;
+    std::string path = (dir.path() / "example.txt").string();
+    tvmx_test::write_file(path, readme.substr(begin, end - begin));
+    std::string error;
+    EXPECT_NE(make_script_backend(path, &error), nullptr) << error;
+}

@@ -13,8 +13,10 @@
 // texts as REG_SZ and numbers as REG_DWORD. The profile name is the program's
 // name; the registry key is set with SetRegistryKey. Without a registry key
 // the profile reads give their defaults and writes fail (FALSE).
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/wnd.h"
 
@@ -87,6 +89,14 @@ public:
     CWaitCursor& operator=(const CWaitCursor&) = delete;
     void Restore() {}
 };
+
+// The framework's invalid-argument exception, as AfxThrowInvalidArgException
+// raises it. An exception that escapes a handler is shown in an error box.
+class CInvalidArgException : public std::invalid_argument {
+public:
+    CInvalidArgException() : std::invalid_argument("Invalid argument.") {}
+};
+[[noreturn]] void AfxThrowInvalidArgException();
 
 // The dialog font helper's needs: a template's font by id.
 class CDialogTemplate {

@@ -41,6 +41,8 @@ class CPropertyPage : public CDialog {
 public:
     explicit CPropertyPage(UINT templateId, UINT captionId = 0);
     explicit CPropertyPage(const DialogTemplate& tmpl, UINT captionId = 0);
+    // Leaves its sheet: pages are often members of the sheet's class and end before it.
+    ~CPropertyPage() override;
 
     virtual BOOL OnSetActive();      // base: UpdateData(FALSE) except on the first activation; TRUE
     virtual BOOL OnKillActive();     // base: UpdateData(TRUE)
@@ -132,6 +134,7 @@ private:
     bool make_page(CPropertyPage* page);
     int page_index_by_template(UINT id) const;
     void destroy_pages();
+    void forget_page(CPropertyPage* page);
     bool handle_button(int id);
     bool OnChildNotify(NotifyInfo& info) override;
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "ui/constants.h"
@@ -56,6 +57,10 @@ private:
 
 class CWnd;
 class CDialog;
+class HostedControl;
+// An argument or result of a hosted control's member: nothing, a 32-bit
+// integer or a text (UTF-8).
+using DispValue = std::variant<std::monostate, std::int32_t, std::string>;
 using HTREEITEM = struct TreeItemNode*;
 
 // What a notification carries. `result` is the handler's answer for
@@ -134,6 +139,9 @@ public:
     void SetFont(const CFont* font, BOOL redraw = TRUE);
     // The window's font (face empty, size 0 when none was set).
     const CFont& GetFont() const { return font_; }
+    // WM_SETFONT (wParam: a const CFont*, lParam: redraw) and WM_GETFONT
+    // (returns a const CFont*); any other message is ignored and gives 0.
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
     // Geometry in pixels. A top-level window is at (0,0) of the "screen", so
     // screen and client coordinates of its children coincide.
@@ -185,6 +193,22 @@ public:
         OnNotify(id, code, NotifyHandler([self, member](NotifyInfo& n) { (self->*member)(n); }));
     }
 
+    // Handlers for event `dispid` of the hosted control with this id (the
+    // event sink of the original); see ui/hosted.h.
+    void OnEvent(int id, long dispid, Handler handler);
+    template <class T>
+    void OnEvent(int id, long dispid, void (T::*member)()) {
+        T* self = static_cast<T*>(this);
+        OnEvent(id, dispid, Handler([self, member] { (self->*member)(); }));
+    }
+
+    // The control hosted in this window (ui/hosted.h), or nullptr.
+    HostedControl* GetHostedControl() const { return hosted_.get(); }
+    // Calls member `dispid` of the hosted control with `flags` (1 method,
+    // 2 property get, 4 property put). Throws HostedCallError when the window
+    // hosts no control or the call fails.
+    DispValue InvokeHelper(long dispid, WORD flags, const std::vector<DispValue>& args = {});
+
     // Called for every notification of a child before the registered
     // handlers; return true to stop them (an override point like OnCommand).
     virtual bool OnChildNotify(NotifyInfo& info) { return false; }
@@ -213,6 +237,9 @@ public:
     void forget_focus_within();
     // Copies the common state (text, enabled, shown, rect, font, styles).
     void copy_common_state(const CWnd& other);
+    // Puts a hosted control into this window (it becomes the control's site).
+    void set_hosted(std::unique_ptr<HostedControl> control);
+    std::unique_ptr<HostedControl> take_hosted();
 
 protected:
     // The text as stored, without side effects (controls override
@@ -238,6 +265,7 @@ private:
     CWnd* focus_ = nullptr;   // top-level windows: the child with the focus
     std::vector<CWnd*> children_;
     std::multimap<std::pair<int, UINT>, HandlerEntry> handlers_;
+    std::unique_ptr<HostedControl> hosted_;
 };
 
 // The control of `parent` with this id, as the class T, or nullptr when
