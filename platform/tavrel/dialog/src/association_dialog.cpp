@@ -11,6 +11,8 @@
 namespace tavrel::dialog {
 namespace {
 
+constexpr int kCheckMarkWidth = 24;  // pixels
+
 const ui::DialogTemplate kTemplate{
     kAssociationDialogId, "Associate Change Requests", 0, "MS Shell Dlg", 8, 360, 220,
     {
@@ -48,6 +50,9 @@ public:
             list_->SetItemData(index, r);
             list_->SetCheck(index, row.chosen);
         }
+        // The whole id must show, beside its check mark.
+        if (!request_.rows.empty() && list_->SetColumnWidth(0, ui::LVSCW_AUTOSIZE))
+            list_->SetColumnWidth(0, list_->GetColumnWidth(0) + kCheckMarkWidth);
         if (request_.read_only) list_->EnableWindow(FALSE);
         if (!request_.offer_series) GetDlgItem(kSeriesButton)->ShowWindow(ui::SW_HIDE);
         return TRUE;

@@ -16,6 +16,7 @@ const char* kUsage =
     "  passwd <db> <login>\n"
     "  login <db> <login> [--hours <n>]           leave a login ticket for this user\n"
     "  logout | whoami\n"
+    "  install [--version <text>]                 register this installation (default version 2.0)\n"
     "Records (through the login ticket):\n"
     "  create <type> [<field>=<value> | <field>+=<value>]...      prints the new id\n"
     "  show <type> <id> [--history]\n"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         {"login", tv::cmd_login},     {"logout", tv::cmd_logout},   {"whoami", tv::cmd_whoami},
         {"create", tv::cmd_create},   {"show", tv::cmd_show},       {"modify", tv::cmd_modify},
         {"changeset", tv::cmd_changeset}, {"query", tv::cmd_query}, {"savequery", tv::cmd_savequery},
+        {"install", tv::cmd_install},
     };
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         (argc < 2 ? std::cerr : std::cout) << kUsage;

@@ -6,6 +6,8 @@
 #include "tavrel/store/session.h"
 #include "tvmx_test/run_program.h"
 #include "tvmx_test/temp_host.h"
+#include "win/registry.h"
+#include "win/text.h"
 
 using tvmx_test::run;
 
@@ -120,4 +122,22 @@ TEST_F(TvFixture, ASecondProcessIsRefusedUntilTheFirstCommits) {
     EXPECT_NE(tv({"show", "defect", "SAMPL00000001"}).out.find("headline: from the first process"), std::string::npos);
     EXPECT_EQ(tv({"modify", "defect", "SAMPL00000001", "modify", "headline=second"}).exit_code, 0);
     for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) close(fd);
+}
+
+// The configuration program finds the load tool and the tracker's version
+// through the installation's registry entries.
+TEST_F(TvFixture, InstallRegistersTheLoadToolAndTheVersion) {
+    auto value = [](const std::u16string& key, const std::u16string& name) {
+        std::u16string out;
+        LSTATUS status = win::reg_get_string(HKEY_LOCAL_MACHINE, key, name, out);
+        return status == ERROR_SUCCESS ? win::utf16_to_utf8(out) : "<" + win::reg_status_text(status) + ">";
+    };
+    const std::u16string app_paths = u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+    ASSERT_EQ(tv({"install", "--version", "1.1"}).exit_code, 0);
+    EXPECT_EQ(value(app_paths + u"tvload.exe", u""), tvmx_test::bin_path("tvload"));
+    EXPECT_EQ(value(app_paths + u"Tavrel.exe", u""), tvmx_test::bin_path("tv"));
+    EXPECT_EQ(value(u"Software\\Quorin Software\\Tavrel", u"CurrentVersion"), "1.1");
+    ASSERT_EQ(tv({"install"}).exit_code, 0);
+    EXPECT_EQ(value(u"Software\\Quorin Software\\Tavrel", u"CurrentVersion"), "2.0");
+    EXPECT_EQ(tv({"install", "--version", ""}).exit_code, 2);
 }
