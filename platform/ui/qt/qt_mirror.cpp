@@ -14,15 +14,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <exception>
 #include <functional>
 
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/hosted.h"
+#include "ui/message_box.h"
 #include "ui/list_tree.h"
 #include "ui/property_sheet.h"
 
@@ -105,6 +108,15 @@ WindowMirror::WindowMirror(CWnd& top) : top_(top) {
         build_container(top_, dialog_);
     }
     dialog_->setFixedSize(std::max(top_.rect().Width(), 100), std::max(top_.rect().Height(), 60));
+    // F1 is the help command of the window, with or without a Help button.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), dialog_);
+    connect(help, &QShortcut::activated, this, [this] {
+        try {
+            top_.OnHelp();
+        } catch (const std::exception& e) {
+            AfxMessageBox(std::string("Unexpected error: ") + e.what(), MB_OK | MB_ICONERROR);
+        }
+    });
 }
 
 WindowMirror::~WindowMirror() { delete dialog_; }

@@ -20,6 +20,8 @@
 #include "sample_pages.h"
 #include "tvmx_test/run_program.h"
 #include "ui/backend.h"
+#include "ui/dialog.h"
+#include "ui/hosted.h"
 
 using namespace ui;
 
@@ -37,6 +39,32 @@ std::filesystem::path snapshot_dir() {
 void settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
+
+// A hosted list of tags that raises event 1 when a person picks one.
+class TagList : public HostedListControl {
+public:
+    TagList() : HostedListControl(1) { set_items({"\\alpha", "\\beta"}); }
+    DispValue invoke(long dispid, WORD, const std::vector<DispValue>&) override {
+        throw HostedCallError("no member " + std::to_string(dispid));
+    }
+};
+TVMX_HOSTED_CONTROL("{0A1B2C3D-0000-4000-8000-0000000000AA}", TagList);
+
+const DialogTemplate kHostDialog{960, "Hosted", 0, "MS Shell Dlg", 8, 160, 100, {
+    {1015, ControlKind::Hosted, "{0A1B2C3D-0000-4000-8000-0000000000AA}", 7, 7, 146, 60},
+    {IDOK, ControlKind::PushButton, "OK", 7, 78, 50, 14},
+}};
+TVMX_DIALOG_TEMPLATE(kHostDialog);
+
+class HostDialog : public CDialog {
+public:
+    HostDialog() : CDialog(960) {
+        OnEvent(1015, 1, [this] { picked.push_back(GetDlgItem(1015)->GetHostedControl()->list_selection()); });
+    }
+    void OnHelp() override { ++helps; }
+    std::vector<int> picked;
+    int helps = 0;
+};
 
 template <class T>
 T* child(QWidget* top, int id) {
@@ -159,4 +187,24 @@ TEST_F(QtBackendTest, MessageBoxReturnsTheButtonClicked) {
     });
     timer.start(10);
     EXPECT_EQ(AfxMessageBox("Save the changes?", MB_YESNOCANCEL | MB_ICONQUESTION), IDNO);
+}
+
+TEST_F(QtBackendTest, HostedListAndHelpKey) {
+    HostDialog dialog;
+    set_shown_hook([&](CWnd&, void* native) {
+        auto* top = static_cast<QWidget*>(native);
+        settle();
+        auto* list = child<QListWidget>(top, 1015);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->item(1)->text(), "\\beta");
+        list->setCurrentRow(1);
+        settle();
+        QTest::keyClick(top, Qt::Key_F1);
+        settle();
+        QTest::mouseClick(child<QPushButton>(top, IDOK), Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.picked, (std::vector<int>{1}));
+    EXPECT_EQ(dialog.helps, 1);
 }
