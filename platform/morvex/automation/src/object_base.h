@@ -39,9 +39,10 @@ namespace morvex::automation {
 // Live objects and server locks of this module (DllCanUnloadNow).
 std::atomic<long>& module_lock_count();
 
-// The type information of one of this module's interfaces (cached; one
-// reference owned by the cache). Null when the type library cannot be had.
-ITypeInfo* type_info_of(const IID& iid);
+// The type information of one of this module's interfaces; *info carries one
+// reference for the caller. The runtime caches it per process and withdraws
+// it when this module is unloaded.
+HRESULT type_info_of(const IID& iid, ITypeInfo** info);
 
 // Sets the thread's error info (description, source, interface) and returns hr.
 HRESULT report(HRESULT hr, const std::string& description, const IID& iid,
@@ -92,22 +93,24 @@ public:
         if (!info) return E_POINTER;
         *info = nullptr;
         if (index != 0) return DISP_E_BADINDEX;
-        ITypeInfo* ti = type_info_of(com::iid_of<Primary>());
-        if (!ti) return TYPE_E_CANTLOADLIBRARY;
-        ti->AddRef();
-        *info = ti;
-        return S_OK;
+        return type_info_of(com::iid_of<Primary>(), info);
     }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        ITypeInfo* ti = type_info_of(com::iid_of<Primary>());
-        if (!ti) return TYPE_E_CANTLOADLIBRARY;
-        return ti->GetIDsOfNames(names, count, ids);
+        ITypeInfo* ti = nullptr;
+        HRESULT hr = type_info_of(com::iid_of<Primary>(), &ti);
+        if (FAILED(hr)) return hr;
+        hr = ti->GetIDsOfNames(names, count, ids);
+        ti->Release();
+        return hr;
     }
     HRESULT Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                    EXCEPINFO* excep, UINT* arg_err) override {
-        ITypeInfo* ti = type_info_of(com::iid_of<Primary>());
-        if (!ti) return TYPE_E_CANTLOADLIBRARY;
-        return ti->Invoke(static_cast<Primary*>(this), member, flags, params, result, excep, arg_err);
+        ITypeInfo* ti = nullptr;
+        HRESULT hr = type_info_of(com::iid_of<Primary>(), &ti);
+        if (FAILED(hr)) return hr;
+        hr = ti->Invoke(static_cast<Primary*>(this), member, flags, params, result, excep, arg_err);
+        ti->Release();
+        return hr;
     }
 
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {

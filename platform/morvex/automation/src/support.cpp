@@ -1,8 +1,8 @@
 // Shared helpers of the server's objects: error info, type information, the
 // module's lock count, and store access.
 #include <ctime>
-#include <mutex>
 
+#include "com/dual_dispatch.h"
 #include "com/typeinfo.h"
 #include "morvex/api_support.h"
 #include "morvex/store/store.h"
@@ -36,32 +36,8 @@ HRESULT report(HRESULT hr, const std::string& description, const IID& iid, const
     return hr;
 }
 
-namespace {
-
-// One loaded type library per process, kept for the life of the module.
-ITypeLib* type_library() {
-    static ITypeLib* library = [] {
-        ITypeLib* lib = nullptr;
-        std::u16string path = win::narrow_to_wide(win::module_path(win::this_module()).string());
-        if (FAILED(LoadTypeLib(path.c_str(), &lib))) lib = nullptr;
-        return lib;
-    }();
-    return library;
-}
-
-}  // namespace
-
-ITypeInfo* type_info_of(const IID& iid) {
-    static std::mutex lock;
-    static std::vector<std::pair<IID, ITypeInfo*>> cache;
-    std::lock_guard<std::mutex> guard(lock);
-    for (auto& [id, info] : cache)
-        if (id == iid) return info;
-    ITypeLib* lib = type_library();
-    ITypeInfo* info = nullptr;
-    if (!lib || FAILED(lib->GetTypeInfoOfGuid(iid, &info))) return nullptr;
-    cache.emplace_back(iid, info);
-    return info;
+HRESULT type_info_of(const IID& iid, ITypeInfo** info) {
+    return com::dispatch_type_info(LIBID_MorvexAutomation, 1, 0, iid, info);
 }
 
 Vob& open_vob(const std::string& vob_tag) {

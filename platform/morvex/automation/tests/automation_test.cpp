@@ -73,6 +73,13 @@ TEST_F(Automation, HyperlinkMadeBySlotIsListedEnumeratedAndRemoved) {
     EXPECT_EQ(links[0].from.dbid, store().selected_version(store().views().require("dev"), store().vob("\\proj"),
                                                            store().vob("\\proj").find_element("a.c")->dbid));
 
+    // So does `mx`, in a third process.
+    auto shown = tvmx_test::run("mx", {"lshlink", "--type", "CrmRequest", "\\proj"});
+    ASSERT_EQ(shown.exit_code, 0) << shown.err;
+    for (const char* text : {"to text: \"SAMPL00000001\"", "to text: \"SAMPL00000002\"", "from text: \"defect\"",
+                             "from: \\proj\\a.c@@\\main\\0"})
+        EXPECT_NE(shown.out.find(text), std::string::npos) << text << "\n" << shown.out;
+
     auto listed = client({"list", a, "CrmRequest"});
     ASSERT_EQ(listed.exit_code, 0) << listed.err;
     EXPECT_NE(listed.out.find("defect|SAMPL00000001|CrmRequest@"), std::string::npos) << listed.out;
@@ -83,6 +90,7 @@ TEST_F(Automation, HyperlinkMadeBySlotIsListedEnumeratedAndRemoved) {
     auto removed = client({"remove", a, "CrmRequest"});
     ASSERT_EQ(removed.exit_code, 0) << removed.err;
     EXPECT_TRUE(links_in_store().empty());
+    EXPECT_EQ(tvmx_test::run("mx", {"lshlink", "--type", "CrmRequest", "\\proj"}).out, "");
     EXPECT_TRUE(client({"list", a, "CrmRequest"}).out.empty());
 }
 

@@ -8,6 +8,8 @@
 #include "morvex/store/store.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 namespace morvex::cmd {
 
@@ -25,11 +27,16 @@ class Runner {
 public:
     Runner(Store& store, const Command& command) : store_(store), command_(command) {}
 
+    // Every operand of the command, each VOB's changes in one transaction
+    // that is committed only when every operand succeeded.
     CommandResult run() {
         try {
             for (const TypeOperand& operand : command_.operands) one(operand);
+            for (auto& [vob, transaction] : transactions_) transaction->commit();
         } catch (const Error& e) {
+            transactions_.clear();
             result_.code = e.code();
+            result_.output.clear();
             result_.messages.push_back(e.what());
         }
         return result_;
@@ -53,7 +60,8 @@ private:
 
     void one(const TypeOperand& operand) {
         Vob& vob = vob_of(operand);
-        sql::Transaction transaction(vob.db());
+        auto& transaction = transactions_[&vob];
+        if (!transaction) transaction = std::make_unique<sql::Transaction>(vob.db());
         auto existing = vob.find_type(operand.meta_type, operand.name);
         EventInfo event = EventInfo::current(command_.comment.value_or(std::string()));
         switch (command_.verb) {
@@ -83,7 +91,6 @@ private:
             break;
         }
         }
-        transaction.commit();
     }
 
     TriggerTypeDef definition(Vob& vob) {
@@ -138,6 +145,7 @@ private:
     Store& store_;
     const Command& command_;
     CommandResult result_;
+    std::map<Vob*, std::unique_ptr<sql::Transaction>> transactions_;
 };
 
 }  // namespace

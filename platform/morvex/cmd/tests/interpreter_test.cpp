@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace morvex;
 
 namespace {
@@ -111,6 +113,29 @@ TEST_F(Interpreter, ConfigurationLinesReadBackExactly) {
          {{kWin, "\\\\host\\share\\dir\\tvmx_launch.bat config.pl -central \\\\host\\share\\dir -postop"},
           {kUnix, noop_unix}},
          {}},
+        // Both platforms on the launcher script.
+        {"mktrtype -c \"Tavrel Integration\" -element -all -postop checkout -execwin \"tvmx_launch.bat "
+         "TVMX\\config.pl -entitydef defect\" -execunix \"tvmx_launch TVMX/config.pl -entitydef defect\" "
+         "tv_co_trigger@\\proj",
+         "tv_co_trigger", false, cmd::kOpCheckout,
+         {{kWin, "tvmx_launch.bat TVMX\\config.pl -entitydef defect"}, {kUnix, "tvmx_launch TVMX/config.pl -entitydef defect"}},
+         {}},
+        // The quoted uncheckout actions with central scripts, both restrictions.
+        {"mktrtype -c \"Tavrel Integration\" -element -all -preop uncheckout -execwin "
+         "\"\\\\host\\share\\dir\\tvmx_launch.bat config.pl -central \\\\host\\share\\dir\" -execunix "
+         "\"/net/dir/tvmx_launch config.pl -central /net/dir\" -brtype b,a -eltype text_file,file "
+         "tv_unco_trigger@\\proj",
+         "tv_unco_trigger", true, cmd::kOpUncheckout,
+         {{kWin, "\\\\host\\share\\dir\\tvmx_launch.bat config.pl -central \\\\host\\share\\dir"},
+          {kUnix, "/net/dir/tvmx_launch config.pl -central /net/dir"}},
+         {{kMtBranchType, "b"}, {kMtBranchType, "a"}, {kMtElementType, "text_file"}, {kMtElementType, "file"}}},
+        // Checkout-only with Windows on the launcher: silent checkin, UNIX no-op.
+        {"mktrtype -c \"Tavrel Integration\" -element -all -preop checkin -execwin \"tvmx_launch.bat "
+         "TVMX\\config.pl -silent -entitydef defect\" -execunix \"echo set NULL_V1_TRIGGER=-silent > /dev/null\" "
+         "tv_ci_trigger@\\proj",
+         "tv_ci_trigger", true, cmd::kOpCheckin,
+         {{kWin, "tvmx_launch.bat TVMX\\config.pl -silent -entitydef defect"}, {kUnix, noop_unix}},
+         {}},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(cmdsyn_exec(c.line, area_), 0) << c.line;
@@ -119,17 +144,40 @@ TEST_F(Interpreter, ConfigurationLinesReadBackExactly) {
         EXPECT_EQ(r.preop, c.preop) << c.name;
         EXPECT_TRUE(r.all) << c.name;
         EXPECT_EQ(r.operations, std::vector<int>{c.op}) << c.name;
-        EXPECT_EQ(r.actions, c.actions) << c.name;
-        EXPECT_EQ(r.restrictions, c.restrictions) << c.name;
+        EXPECT_EQ(r.actions, c.actions) << c.line;
+        EXPECT_EQ(r.restrictions, c.restrictions) << c.line;
+        // The configuration program's removal before it writes a policy again.
+        std::string name = c.name;
+        EXPECT_EQ(cmdsyn_exec(("lstype trtype:" + name + "@\\proj").c_str(), area_), 0);
+        EXPECT_EQ(cmdsyn_exec(("rmtype -rmall trtype:" + name + "@\\proj").c_str(), area_), 0);
+        EXPECT_EQ(cmdsyn_exec(("lstype trtype:" + name + "@\\proj").c_str(), area_), kNotFound);
     }
+}
+
+TEST_F(Interpreter, TypeListGivesIdsAndNamesInCreationOrder) {
+    for (const char* name : {"tv_co_trigger", "tv_unco_trigger", "tv_ci_trigger"}) {
+        std::string line = std::string("mktrtype -nc -element -all -postop checkout -execwin x ") + name + "@\\proj";
+        ASSERT_EQ(cmdsyn_exec(line.c_str(), area_), 0);
+    }
+    ASSERT_EQ(cmdsyn_exec("rmtype trtype:tv_unco_trigger@\\proj", area_), 0);
     dbid_t* ids = nullptr;
     char** names = nullptr;
     int count = 0;
     ASSERT_EQ(cmd_utl_get_types(area_, handle_, kMtTriggerType, 0, &ids, &names, &count), 0);
-    ASSERT_EQ(count, 4);
+    ASSERT_EQ(count, 2);
     EXPECT_STREQ(names[0], "tv_co_trigger");
-    EXPECT_STREQ(names[3], "tv_postci_trigger");
-    EXPECT_EQ(ids[0], store().vob("\\proj").find_type(kMtTriggerType, "tv_co_trigger")->dbid());
+    EXPECT_STREQ(names[1], "tv_ci_trigger");
+    Vob& vob = store().vob("\\proj");
+    EXPECT_EQ(ids[0], vob.find_type(kMtTriggerType, "tv_co_trigger")->dbid());
+    EXPECT_EQ(ids[1], vob.find_type(kMtTriggerType, "tv_ci_trigger")->dbid());
+    // Branch types by the same call, with the ids the restrictions carry.
+    ASSERT_EQ(cmd_utl_get_types(area_, handle_, kMtBranchType, 0, &ids, &names, &count), 0);
+    std::vector<std::string> branch_names(names, names + count);
+    EXPECT_NE(std::find(branch_names.begin(), branch_names.end(), "a"), branch_names.end());
+    cmd_type_info_t info;
+    ASSERT_EQ(cmd_utl_get_type_info(nullptr, handle_, ids[0], kMtBranchType, 1, area_, &info), 0);
+    EXPECT_STREQ(info.name, names[0]);
+    cmd_utl_free_type_info(&info);
 }
 
 TEST_F(Interpreter, HyperlinkTypeLifecycleOfTheConfigurationProgram) {
@@ -177,6 +225,9 @@ TEST_F(Interpreter, BadLinesFailWithAMessageAndChangeNothing) {
         {"mktrtype -c x -element -all -postop checkout -execwin y tv@\\nowhere", kNotFound},
         {"rmtype trtype:nosuch@\\proj", kNotFound},
         {"frob", kFailed},
+        // The second name fails, so the first is not made either.
+        {"mklbtype -nc REL9@\\proj REL9@\\proj", kDuplicate},
+        {"mkbrtype -nc dev@\\proj dev@\\nowhere", kNotFound},
     };
     for (const Case& c : cases) {
         lines.clear();
@@ -184,6 +235,8 @@ TEST_F(Interpreter, BadLinesFailWithAMessageAndChangeNothing) {
         EXPECT_FALSE(lines.empty()) << c.line;
     }
     imsg_set_redirect_procs(saved, IMSG_PROC_COUNT, saved_context);
+    EXPECT_FALSE(store().vob("\\proj").find_type(kMtLabelType, "REL9"));
+    EXPECT_FALSE(store().vob("\\proj").find_type(kMtBranchType, "dev"));
     dbid_t* ids = nullptr;
     char** names = nullptr;
     int count = -1;
