@@ -180,6 +180,27 @@ TEST_F(Interpreter, TypeListGivesIdsAndNamesInCreationOrder) {
     cmd_utl_free_type_info(&info);
 }
 
+TEST_F(Interpreter, ReplacingATriggerTypeKeepsItsIdAndTakesTheNewDefinition) {
+    ASSERT_EQ(cmdsyn_exec("mktrtype -c old -element -all -postop checkout -execwin \"tvtrigger_coci.exe -entitydef "
+                          "defect\" -brtype a tv_co_trigger@\\proj",
+                          area_),
+              0);
+    Dbid id = store().vob("\\proj").find_type(kMtTriggerType, "tv_co_trigger")->dbid();
+    ASSERT_EQ(cmdsyn_exec("mktrtype -replace -c new -element -all -preop checkin,uncheckout -execunix "
+                          "\"tvmx_trigger -entitydef Change Request\" tv_co_trigger@\\proj",
+                          area_),
+              0);
+    Read r = read_trigger("tv_co_trigger");
+    EXPECT_EQ(store().vob("\\proj").find_type(kMtTriggerType, "tv_co_trigger")->dbid(), id);
+    EXPECT_EQ(r.comment, "new");
+    EXPECT_TRUE(r.preop);
+    EXPECT_EQ(r.operations, (std::vector<int>{cmd::kOpCheckin, cmd::kOpUncheckout}));
+    EXPECT_EQ(r.actions, (std::vector<std::pair<unsigned, std::string>>{{kUnix, "tvmx_trigger -entitydef Change Request"}}));
+    EXPECT_TRUE(r.restrictions.empty());
+    EXPECT_EQ(cmdsyn_exec("mktrtype -replace -nc -element -all -postop checkout -execwin x nosuch@\\proj", area_),
+              kNotFound);
+}
+
 TEST_F(Interpreter, HyperlinkTypeLifecycleOfTheConfigurationProgram) {
     EXPECT_NE(cmdsyn_exec("lstype hltype:CrmRequest@\\proj", area_), 0);
     ASSERT_EQ(cmdsyn_exec("mkhltype -shared -c \"Tavrel Integration\" CrmRequest@\\proj", area_), 0);
