@@ -9,6 +9,7 @@
 //   automation_client remove <path> <type>                      slots 13, 11, 22
 //   automation_client identity <path>                           slots 14, 15, 21, 7, 30
 //   automation_client missing <family-uuid> <oid> <view>        slot 30 of an identity that is not there
+//   automation_client versions <path> <family-uuid>             slots 31, 8, 35, 16 (and 35 of an unknown family)
 //   automation_client byname <path>                             Version and the trigger context by name
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +191,24 @@ int run(const std::vector<std::string>& args) {
             }
             link->Release();
         }
+    } else if (mode == "versions") {
+        IMxVersions* versions = nullptr;
+        check("CreateVersionsObject", app->CreateVersionsObject(&versions));
+        check("Add", versions->Add(version));
+        check("Add", versions->Add(version));
+        LONG count = 0;
+        check("Count", versions->get_Count(&count));
+        std::printf("count=%ld\n", static_cast<long>(count));
+        versions->Release();
+        Bstr family(args.at(2)), name;
+        IMxVob* vob = nullptr;
+        check("VOBFromFamily", app->get_VOBFromFamily(family.value, &vob));
+        check("TagName", vob->get_TagName(name.out()));
+        std::printf("vob=%s\n", narrow(name.value).c_str());
+        vob->Release();
+        Bstr unknown("00000000-0000-0000-0000-000000000001");
+        IMxVob* none = nullptr;
+        std::printf("unknown=0x%08X\n", static_cast<unsigned>(app->get_VOBFromFamily(unknown.value, &none)));
     } else if (mode == "identity") {
         Bstr oid, family, tag, path;
         check("OID", version->get_OID(oid.out()));

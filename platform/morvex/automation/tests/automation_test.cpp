@@ -104,6 +104,10 @@ TEST_F(Automation, IdentityRoundTripsAndAMissingVersionIsAnOrdinaryError) {
     EXPECT_NE(id.out.find("|dev|" + a + "\n"), std::string::npos) << id.out;
     EXPECT_NE(id.out.find("same=1"), std::string::npos);
 
+    auto versions = client({"versions", a, family});
+    ASSERT_EQ(versions.exit_code, 0) << versions.err;
+    EXPECT_EQ(versions.out, "count=2\nvob=\\proj\nunknown=0x80004005\n");
+
     auto missing = client({"missing", family, Uuid::generate().to_string(), "dev"});
     EXPECT_EQ(missing.out, "0x80004005\n");   // E_FAIL, not DISP_E_EXCEPTION
     auto malformed = client({"missing", "not-a-uuid", "x", "dev"});
