@@ -1,0 +1,271 @@
+// The host's stores: the registry, VOB objects, views, and what failures
+// leave behind.
+#include "morvex/store/store.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "morvex/store/names.h"
+#include "morvex/store/sqlite.h"
+#include "morvex/store/status.h"
+#include "tvmx_test/temp_host.h"
+
+namespace {
+
+using namespace morvex;
+
+int error_code(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+// Counts the rows of a table of a store file, outside the store's own connection.
+int rows(const std::filesystem::path& file, const std::string& table) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT count(*) FROM " + table).c_str(), -1, &s, nullptr);
+    int n = s && sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return n;
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Host(host_.root()).init();
+        store_ = std::make_unique<Store>(Host(host_.root()));
+        store_->create_vob("\\proj", "project");
+    }
+    Vob& proj() { return store_->vob("\\proj"); }
+    tvmx_test::TempHost host_;
+    std::unique_ptr<Store> store_;
+};
+
+TEST_F(StoreTest, ElementsBranchesVersionsAndLabels) {
+    Vob& v = proj();
+    auto ev = EventInfo::current("made");
+    Dbid src = v.create_element("src", true, "", "", ev);
+    Dbid a = v.create_element("src/a.c", false, "text_file", "zero", ev);
+    auto element = *v.element(a);
+    EXPECT_EQ(element.parent, src);
+    auto main = *v.find_branch(a, "\\main");
+    EXPECT_EQ(v.find_branch(a, "/main")->dbid, main.dbid) << "either separator";
+    v.create_version(main.dbid, "one", ev);
+    Dbid two = v.create_version(main.dbid, "two", ev);
+    EXPECT_EQ(v.content(two), "two");
+    EXPECT_EQ(v.find_version(a, "\\main\\LATEST")->dbid, two);
+    auto one = *v.find_version(a, "\\main\\1");
+
+    Dbid dev = v.create_type([] {
+        TypeRecord t;
+        t.object.mtype = kMtBranchType;
+        t.object.name = "dev";
+        return t;
+    }(), ev);
+    Dbid branch = v.create_branch(a, dev, one.dbid, ev);
+    EXPECT_EQ(v.branch(branch)->path, "\\main\\dev");
+    EXPECT_EQ(v.find_version(a, "\\main\\dev\\0")->predecessor, one.dbid) << "a branch starts at its version";
+    EXPECT_EQ(error_code([&] { v.create_branch(a, dev, two, ev); }), kDuplicate);
+
+    // Checkout and checkin make the next version; a second reserved checkout is refused.
+    Dbid co = v.checkout(main.dbid, "v1", "alice", true, ev);
+    EXPECT_EQ(error_code([&] { v.checkout(main.dbid, "v2", "bob", true, ev); }), kCheckedOut);
+    EXPECT_EQ(v.checkin(co, "three", ev), 3);
+    EXPECT_EQ(error_code([&] { v.uncheckout(co, ev); }), kNotCheckedOut);
+
+    Dbid rel = v.create_type([] {
+        TypeRecord t;
+        t.object.mtype = kMtLabelType;
+        t.object.name = "REL1";
+        return t;
+    }(), ev);
+    v.add_label(one.dbid, rel, false, ev);
+    EXPECT_EQ(error_code([&] { v.add_label(two, rel, false, ev); }), kDuplicate) << "one version per label";
+    v.add_label(two, rel, true, ev);
+    EXPECT_EQ(v.labelled_version(a, rel), two) << "a replacing label moves";
+    EXPECT_EQ(v.find_version(a, "REL1"), std::nullopt) << "labels are not version selectors";
+    EXPECT_EQ(error_code([&] { v.remove_type(rel, ev); }), kFailed) << "a type in use stays";
+    EXPECT_FALSE(v.events_of(a, 0, 100).ids.empty());
+}
+
+TEST_F(StoreTest, HyperlinksAcrossVobsAndTheirListings) {
+    store_->create_vob("\\tools", "");
+    Vob& p = proj();
+    Vob& t = store_->vob("\\tools");
+    auto ev = EventInfo::current();
+    TypeRecord type;
+    type.object.mtype = kMtHyperlinkType;
+    type.object.name = "DependsOn";
+    Dbid hltype = p.create_type(type, ev);
+    Dbid from = p.create_element("a.c", false, "", "", ev);
+    Dbid to = t.create_element("t.sh", false, "", "", ev);
+    const Uuid here = p.info().replica, there = t.info().replica;
+    Dbid h = p.create_hyperlink(hltype, {here, from}, {there, to}, "", "", ev);
+    t.add_incoming(here, h, to);
+    Dbid text_link = p.create_hyperlink(hltype, {here, from}, {}, "", "see the wiki", ev);
+    auto rec = *p.hyperlink(h);
+    EXPECT_EQ(rec.type_name, "DependsOn");
+    EXPECT_EQ(rec.to.vob, there);
+    EXPECT_EQ(p.hyperlink(text_link)->to_text, "see the wiki");
+    auto page = p.hyperlinks_of_type(hltype, 0, 1);
+    EXPECT_EQ(page.ids, std::vector<std::int64_t>{h});
+    page = p.hyperlinks_of_type(hltype, page.next, 1);
+    EXPECT_EQ(page.ids, std::vector<std::int64_t>{text_link});
+    EXPECT_TRUE(p.hyperlinks_of_type(hltype, page.next, 1).ids.empty());
+    EXPECT_EQ(p.hyperlinks_at(from, 1, 0, 0, 10).ids.size(), 2u);
+    EXPECT_TRUE(p.hyperlinks_at(from, 2, 0, 0, 10).ids.empty());
+    ASSERT_EQ(t.incoming(to).size(), 1u);
+    EXPECT_EQ(t.incoming(to).front(), (ObjectRef{here, h}));
+    p.remove_hyperlink(h, ev);
+    t.remove_incoming(here, h);
+    EXPECT_TRUE(t.incoming(to).empty());
+    EXPECT_EQ(p.hyperlink(h), std::nullopt);
+}
+
+TEST_F(StoreTest, AFailedOperationLeavesNothingBehind) {
+    Vob& v = proj();
+    const auto db = Vob::database_file(v.storage());
+    const int objects = rows(db, "objects"), events = rows(db, "events");
+    auto ev = EventInfo::current();
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        int code;
+    };
+    const Case cases[] = {
+        {"element in a missing folder", [&] { v.create_element("no/such.c", false, "", "", ev); }, kNotFound},
+        {"element leaving the VOB", [&] { v.create_element("../x.c", false, "", "", ev); }, kBadName},
+        {"unknown element type", [&] { v.create_element("x.c", false, "no_such_type", "", ev); }, kNotFound},
+        {"type with a bad name", [&] {
+             TypeRecord t;
+             t.object.mtype = kMtLabelType;
+             t.object.name = "two words";
+             v.create_type(t, ev);
+         }, kBadName},
+        {"a predefined type again", [&] {
+             TypeRecord t;
+             t.object.mtype = kMtBranchType;
+             t.object.name = "main";
+             v.create_type(t, ev);
+         }, kDuplicate},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_code(c.run), c.code) << c.what;
+    // A caller's transaction that fails after several changes undoes all of them.
+    EXPECT_EQ(error_code([&] {
+                  sql::Transaction tx(v.db());
+                  v.create_element("a.c", false, "", "", ev);
+                  v.create_element("b.c", false, "", "", ev);
+                  v.create_element("a.c", false, "", "", ev);
+                  tx.commit();
+              }),
+              kDuplicate);
+    EXPECT_EQ(rows(db, "objects"), objects);
+    EXPECT_EQ(rows(db, "events"), events);
+    EXPECT_EQ(v.find_element("a.c"), std::nullopt);
+}
+
+TEST_F(StoreTest, VobsAndViewsInTheRegistry) {
+    auto tag = *store_->find_vob_tag("/proj");
+    EXPECT_EQ(tag.tag, "\\proj");
+    EXPECT_EQ(tag.global_path, tag.storage.string());
+    EXPECT_EQ(store_->find_vob_by_replica(tag.replica)->tag, "\\proj");
+    EXPECT_EQ(store_->find_vob_by_family(tag.family)->tag, "\\proj");
+    EXPECT_EQ(error_code([&] { store_->create_vob("\\proj", ""); }), kDuplicate);
+    EXPECT_EQ(error_code([&] { store_->create_vob("proj", ""); }), kBadName);
+
+    // A VOB whose storage folder is taken is not made, and leaves no entry.
+    std::filesystem::create_directories(host_.root() / "vobs" / "taken.vbs");
+    EXPECT_EQ(error_code([&] { store_->create_vob("\\taken", ""); }), kDuplicate);
+    EXPECT_EQ(store_->find_vob_tag("\\taken"), std::nullopt);
+
+    auto view = store_->views().create("dev", false, "", {}, "");
+    EXPECT_EQ(view.config_spec, kDefaultConfigSpec);
+    EXPECT_TRUE(std::filesystem::is_directory(view.root / "proj"));
+    EXPECT_EQ(error_code([&] { store_->views().create("dev", false, "", {}, ""); }), kDuplicate);
+    EXPECT_EQ(error_code([&] { store_->views().create("bad tag", false, "", {}, ""); }), kBadName);
+    EXPECT_EQ(error_code([&] { store_->views().create("v9", false, "element * \\main\\", {}, ""); }), kBadName);
+    EXPECT_EQ(store_->views().find("v9"), std::nullopt);
+    EXPECT_EQ(store_->views().find(view.uuid)->tag, "dev");
+    auto in_view = store_->resolve((view.root / "proj" / "a.c@@\\main\\1").string());
+    ASSERT_TRUE(in_view);
+    EXPECT_EQ(in_view->element_path, "a.c");
+    EXPECT_EQ(in_view->version, "\\main\\1");
+    EXPECT_EQ(store_->resolve((host_.root() / "elsewhere").string()), std::nullopt);
+
+    store_->views().remove("dev");
+    EXPECT_FALSE(std::filesystem::exists(view.root));
+    store_->remove_vob("\\proj");
+    EXPECT_EQ(store_->find_vob_tag("\\proj"), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(tag.storage));
+    EXPECT_EQ(error_code([&] { store_->vob("\\proj"); }), kNotFound);
+}
+
+TEST_F(StoreTest, RegionsParametersAndSchemaVersions) {
+    Registry& r = store_->registry();
+    EXPECT_EQ(r.default_region(), kDefaultRegion);
+    r.add_region("lab");
+    EXPECT_EQ(error_code([&] { r.add_region("lab"); }), kDuplicate);
+    EXPECT_EQ(error_code([&] { r.add_region("a b"); }), kBadName);
+    EXPECT_EQ(error_code([&] { r.set_default_region("nowhere"); }), kNotFound);
+    r.set_param(20, "v1,,v2");
+    EXPECT_EQ(r.param(20), "v1,,v2");
+    r.clear_param(20);
+    EXPECT_EQ(r.param(20), std::nullopt);
+    EXPECT_EQ(error_code([&] { r.clear_param(20); }), kNotFound);
+    EXPECT_FALSE(r.hosts().empty());
+
+    // A store of another schema version is refused, not guessed at.
+    store_.reset();
+    {
+        sql::Db db(Host(host_.root()).registry_file(), false);
+        db.set_schema_version(99);
+    }
+    EXPECT_EQ(error_code([&] { Store s{Host(host_.root())}; }), kStoreDamaged);
+    EXPECT_EQ(error_code([&] { Store s{Host(host_.root() / "never-made")}; }), kNoHost);
+}
+
+TEST(Names, TagsSelectorsAndPaths) {
+    EXPECT_EQ(names::vob_tag_leaf("\\proj"), "proj");
+    EXPECT_EQ(names::vob_tag_leaf("/proj"), "proj");
+    for (const char* bad : {"", "\\", "proj", "\\a\\b", "\\a b", "\\a@@"})
+        EXPECT_EQ(names::vob_tag_leaf(bad), std::nullopt) << bad;
+    auto sel = names::parse_version_selector("/main/dev/4");
+    ASSERT_TRUE(sel);
+    EXPECT_EQ(sel->branches, (std::vector<std::string>{"main", "dev"}));
+    EXPECT_EQ(sel->number, 4);
+    EXPECT_EQ(names::parse_version_selector("\\main\\CHECKEDOUT")->kind, names::VersionSelector::Kind::CheckedOut);
+    EXPECT_EQ(names::parse_version_selector("\\main\\"), std::nullopt);
+    auto ext = names::split_extended("src\\a.c@@\\main\\2");
+    EXPECT_EQ(ext.path, "src\\a.c");
+    EXPECT_EQ(ext.version, "\\main\\2");
+    EXPECT_EQ(names::split_element_path("a/../../b"), std::nullopt);
+    EXPECT_EQ(names::split_element_path("./a\\b"), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(Uuids, TextFormsAndGeneration) {
+    Uuid a = Uuid::generate(), b = Uuid::generate();
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(a.is_null());
+    EXPECT_EQ(Uuid::parse(a.to_string()), a);
+    EXPECT_EQ(Uuid::parse(a.to_dotted()), a);
+    std::string upper = a.to_string();
+    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(Uuid::parse(upper), a);
+    EXPECT_EQ(Uuid::parse(""), std::nullopt);
+    EXPECT_EQ(Uuid::parse(a.to_string() + " "), std::nullopt);
+    EXPECT_EQ((a.bytes[6] >> 4), 4) << "version 4";
+}
+
+}  // namespace
