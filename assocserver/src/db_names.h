@@ -9,33 +9,32 @@ namespace tvmxint {
 class CDbNames {
 public:
     // Record type of a change set / of one associated version.
-    std::u16string_view GetChangeSetEntityName() const { return traced("GetChangeSetEntityName", u"mx_change_set"); }
-    std::u16string_view GetVOBObjectEntityName() const { return traced("GetVOBObjectEntityName", u"mx_vob_object"); }
+    std::u16string_view GetChangeSetEntityName() const { return traced("CDbNames::GetChangeSetEntityName", u"mx_change_set"); }
+    std::u16string_view GetVOBObjectEntityName() const { return traced("CDbNames::GetVOBObjectEntityName", u"mx_vob_object"); }
     // Field of a request record: the display name of its change set, empty when none.
-    std::u16string_view GetChangeSetFieldName() const { return traced("GetChangeSetFieldName", u"mx_change_set"); }
+    std::u16string_view GetChangeSetFieldName() const { return traced("CDbNames::GetChangeSetFieldName", u"mx_change_set"); }
     // Fields of mx_vob_object: last known name, object id, VOB family UUID.
-    std::u16string_view GetLastNameFieldName() const { return traced("GetLastNameFieldName", u"name"); }
-    std::u16string_view GetObjectOIDFieldName() const { return traced("GetObjectOIDFieldName", u"object_oid"); }
-    std::u16string_view GetVOBUUIDFieldName() const { return traced("GetVOBUUIDFieldName", u"vob_family_uuid"); }
+    std::u16string_view GetLastNameFieldName() const { return traced("CDbNames::GetLastNameFieldName", u"name"); }
+    std::u16string_view GetObjectOIDFieldName() const { return traced("CDbNames::GetObjectOIDFieldName", u"object_oid"); }
+    std::u16string_view GetVOBUUIDFieldName() const { return traced("CDbNames::GetVOBUUIDFieldName", u"vob_family_uuid"); }
     // List field of mx_change_set: display names of its mx_vob_object records.
-    std::u16string_view GetObjectLastFieldName() const { return traced("GetObjectLastFieldName", u"objects"); }
+    std::u16string_view GetObjectLastFieldName() const { return traced("CDbNames::GetObjectLastFieldName", u"objects"); }
     // Actions: an existing change set is edited under "Add" / "Remove", a
     // request under "modify", a version record under "Modify".
-    std::u16string_view GetChangeSetAddActionName() const { return traced("GetChangeSetAddActionName", u"Add"); }
+    std::u16string_view GetChangeSetAddActionName() const { return traced("CDbNames::GetChangeSetAddActionName", u"Add"); }
     std::u16string_view GetChangeSetRemoveActionName() const {
-        return traced("GetChangeSetRemoveActionName", u"Remove");
+        return traced("CDbNames::GetChangeSetRemoveActionName", u"Remove");
     }
-    std::u16string_view GetDefectModifyActionName() const { return traced("GetDefectModifyActionName", u"modify"); }
+    std::u16string_view GetDefectModifyActionName() const { return traced("CDbNames::GetDefectModifyActionName", u"modify"); }
     std::u16string_view GetVOBObejctModifyActionName() const {
-        return traced("GetVOBObejctModifyActionName", u"Modify");
+        return traced("CDbNames::GetVOBObejctModifyActionName", u"Modify");
     }
     // Query column of a record's database id.
     std::u16string_view GetDbIdColumnName() const { return u"dbid"; }
 
 private:
     static std::u16string_view traced(const char* getter, std::u16string_view value) {
-        (void)getter;
-        MethodTrace trace("CDbNames::getter", nullptr);
+        MethodTrace trace(getter, nullptr);
         return value;
     }
 };

@@ -58,7 +58,6 @@ const com::Replacement kReplacements[] = {
 };
 
 constexpr LCID kLanguageNeutral = 0;
-constexpr LCID kTypeLibraryLocale = 1033;
 
 }  // namespace
 
@@ -91,12 +90,9 @@ HRESULT DllRegisterServer() {
 }
 
 HRESULT DllUnregisterServer() {
+    // Nothing left to remove is no failure: unregistration always succeeds.
     com::this_module().UpdateRegistryFromResource(kRegistrationScriptId, false, kReplacements);
-    // The library is registered under its own locale; a language-neutral
-    // registration is removed first, as older installations made it.
-    HRESULT hr = com::this_module().UnRegisterTypeLib(LIBID_TVMXINT, 1, 0, kLanguageNeutral, SYS_WIN32);
-    if (hr == TYPE_E_LIBNOTREGISTERED)
-        com::this_module().UnRegisterTypeLib(LIBID_TVMXINT, 1, 0, kTypeLibraryLocale, SYS_WIN32);
+    com::this_module().UnRegisterTypeLib(LIBID_TVMXINT, 1, 0, kLanguageNeutral, SYS_WIN32);
     return S_OK;
 }
 

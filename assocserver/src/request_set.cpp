@@ -28,7 +28,7 @@ void WalkHyperlinks(IMxHyperlinks* links, Visit&& visit) {
     com::Ptr<IEnumVARIANT> enumerator(unknown.get());
     if (!enumerator) com::raise_error(E_NOINTERFACE);
     EnumVariantIterator it(enumerator.get(), kBatchSize);
-    for (++PlatformCalls(), it.Begin(); !it.AtEnd(); ++PlatformCalls(), it.Advance()) {
+    for (it.Begin(); !it.AtEnd(); it.Advance()) {
         const VARIANT& item = it.Current();
         if (item.vt == VT_EMPTY) continue;
         if (!IsObjectItem(item)) throw CExceptionMsg(kMsgMorvexUnexpected);

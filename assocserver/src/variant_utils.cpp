@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform_calls.h"
+
 namespace tvmxint {
 
 EnumVariantIterator::EnumVariantIterator(IEnumVARIANT* enumerator, ULONG batch)
@@ -19,6 +21,7 @@ void EnumVariantIterator::ClearBuffer() {
 
 void EnumVariantIterator::Begin() {
     ClearBuffer();
+    ++PlatformCalls();
     HRESULT hr = enumerator_->Reset();
     com::check_call(hr, enumerator_.get(), IID_IEnumVARIANT);
     Fetch();
@@ -27,6 +30,7 @@ void EnumVariantIterator::Begin() {
 void EnumVariantIterator::Fetch() {
     ClearBuffer();
     ULONG fetched = 0;
+    ++PlatformCalls();
     HRESULT hr = enumerator_->Next(ULONG(buffer_.size()), buffer_.data(), &fetched);
     com::check_call(hr, enumerator_.get(), IID_IEnumVARIANT);
     fetched_ = fetched > buffer_.size() ? ULONG(buffer_.size()) : fetched;

@@ -382,6 +382,7 @@ void Tracker::RegisterLogon() {
 
 void Tracker::Reset() {
     records_.clear();
+    by_name_.clear();
     next_dbid_ = 1;
     next_defect_ = 1;
     fault = nullptr;
@@ -411,6 +412,7 @@ int Tracker::NewRecord(std::u16string type) {
     r.edit_lists = r.lists;
     log.push_back("new " + u8(r.type) + " " + u8(r.display));
     int dbid = r.dbid;
+    by_name_[{r.type, r.display}] = dbid;
     records_[dbid] = std::move(r);
     return dbid;
 }
@@ -443,9 +445,10 @@ int Tracker::AddCommitted(std::u16string type, std::map<std::u16string, std::u16
 }
 
 TvRecord* Tracker::Find(std::u16string_view type, std::u16string_view display) {
-    for (auto& [id, r] : records_)
-        if (r.committed && r.type == type && r.display == display) return &r;
-    return nullptr;
+    auto it = by_name_.find({std::u16string(type), std::u16string(display)});
+    if (it == by_name_.end()) return nullptr;
+    TvRecord& r = records_.at(it->second);
+    return r.committed ? &r : nullptr;
 }
 
 std::vector<int> Tracker::OfType(std::u16string_view type) const {

@@ -88,6 +88,7 @@ public:
 
 private:
     std::map<int, TvRecord> records_;
+    std::map<std::pair<std::u16string, std::u16string>, int> by_name_;  // (type, display) -> dbid
     int next_dbid_ = 1;
     int next_defect_ = 1;
     bool integration_schema_;
