@@ -40,6 +40,41 @@ TEST(DynamicCollection, ChunkRuleGrowsAndShrinksInWholeChunks) {
     EXPECT_TRUE(c.IsEmpty());
 }
 
+// Resize and SetChunkSize leave the chunk count off the one-chunk steps; the
+// next edit must still fit the storage to exactly the chunks its items need.
+TEST(DynamicCollection, ChunkCountAfterResizeAndChunkSizeChange) {
+    struct Case {
+        const char* name;
+        void (*edit)(IntCollection&);
+        unsigned chunks;
+        unsigned capacity;
+    };
+    const Case cases[] = {
+        {"resize down to what n items need", [](IntCollection& c) { c.Resize(20); c.Resize(6); }, 2, 8},
+        {"resize at or below the length keeps", [](IntCollection& c) { c.Resize(2); }, 1, 4},
+        {"remove after a generous resize", [](IntCollection& c) { c.Resize(20); c.Remove(0); }, 1, 4},
+        {"remove in a new chunk size", [](IntCollection& c) {
+             for (int i = 2; i < 8; ++i) c.Append(i);
+             c.SetChunkSize(2);
+             c.Remove(0);  // 7 items in chunks of 2
+         }, 4, 8},
+        {"growth in a new chunk size", [](IntCollection& c) {
+             for (int i = 2; i < 8; ++i) c.Append(i);
+             c.SetChunkSize(2);
+             c.Append(8);  // full: one chunk of the new size
+         }, 5, 10},
+    };
+    for (const Case& c : cases) {
+        IntCollection collection(4);
+        collection.Append(0);
+        collection.Append(1);
+        c.edit(collection);
+        EXPECT_EQ(collection.Chunks(), c.chunks) << c.name;
+        EXPECT_EQ(collection.Capacity(), c.capacity) << c.name;
+        for (unsigned i = 1; i < collection.Length(); ++i) EXPECT_EQ(collection[i], collection[i - 1] + 1) << c.name;
+    }
+}
+
 TEST(DynamicCollection, PrependWrapsAndPositionalFormsAgree) {
     IntCollection c(4);
     c.Append(1);

@@ -7,6 +7,7 @@
 #include "foundation/gcl_string.h"
 #include "foundation/handle_list.h"
 #include "foundation/stg_area.h"
+#include "morvex/testing.h"
 #include "tvmx_test/temp_host.h"
 
 namespace {
@@ -34,6 +35,22 @@ TEST(StgArea, SharedUntilTheLastHandle) {
     EXPECT_EQ(last->rep()->refcount(), 1);
     EXPECT_NE(stg_alloc(last->area(), 16), nullptr);
     last.reset();
+}
+
+// A failed creation still gives a body, with area 0, which tells as null and
+// is let go without harm.
+TEST(StgArea, FailedCreationHoldsAreaZero) {
+    tvmx_test::TempHost host;
+    morvex_test_fail_call("stg_create_area", 1, 1);
+    {
+        GCL_StgArea failed(512);
+        EXPECT_NE(failed.body(), nullptr);
+        EXPECT_EQ(failed.area(), 0u);
+        EXPECT_TRUE(failed.is_null());
+        EXPECT_EQ(stg_alloc(failed.area(), 16), nullptr);
+    }
+    morvex_test_clear_faults();
+    EXPECT_NE(GCL_StgArea(64).area(), 0u);
 }
 
 TEST(HandleList, CopiesAreIndependentButShareBodies) {

@@ -102,17 +102,25 @@ public:
             std::destroy_at(&slot(length_ - 1));
         }
         --length_;
-        // A chunk goes as soon as the items fit into one chunk fewer.
-        if (length_ == 0) set_chunks(0);
-        else if (capacity_ - length_ >= effective_chunk()) drop_chunk();
-        if (length_ == 0) head_ = 0;
+        // The storage is fitted to the remaining items: a chunk goes as soon
+        // as they fit into one chunk fewer (several after a generous Resize).
+        if (length_ == 0) {
+            set_chunks(0);
+            head_ = 0;
+        } else if (capacity_ - length_ >= effective_chunk()) {
+            if (capacity_ == chunks_ * effective_chunk() && capacity_ - length_ < 2 * effective_chunk()) drop_chunk();
+            else fit_chunks(length_);
+        } else if (capacity_ != chunks_ * effective_chunk()) {
+            fit_chunks(length_);  // counted in an earlier chunk size
+        }
         shrink_if_sparse();
     }
 
-    // Makes room for `n` items in whole chunks when fewer are held.
+    // When fewer than `n` items are held: exactly the whole chunks that `n`
+    // items need (more or fewer than now), keeping the items.
     void resize(unsigned n) {
         if (length_ >= n) return;
-        if (n > capacity_) set_chunks(chunks_for(n));
+        fit_chunks(n);
         reserve_physical(n);
     }
 
@@ -153,6 +161,13 @@ private:
         if (capacity_ != chunks_ * effective_chunk()) return set_chunks(chunks_for(length_));
         --chunks_;
         capacity_ -= effective_chunk();
+    }
+
+    // The chunks `n` items need, when that differs from the present count
+    // (an equal count keeps the allocation as it is).
+    void fit_chunks(unsigned n) {
+        const unsigned chunks = chunks_for(n);
+        if (chunks != chunks_) set_chunks(chunks);
     }
 
     void set_chunks(unsigned chunks) {
