@@ -33,6 +33,7 @@ CREATE INDEX edit_locks_by_session ON edit_locks(session_id);
 CREATE TABLE public_queries(path TEXT PRIMARY KEY, definition TEXT NOT NULL);
 INSERT INTO meta VALUES('format', '1');
 INSERT INTO meta VALUES('next_request_number', '1');
+INSERT INTO meta VALUES('schema_revision', '0');
 INSERT INTO sqlite_sequence(name, seq) VALUES('records', 33554432);
 )SQL";
 

@@ -128,6 +128,8 @@ void apply_package_lines(sqlite3* db, const Schema& schema, const SchemaPackage&
     }
     sql::Statement s(db, "INSERT INTO packages(name, revision) VALUES(?, ?)");
     s.bind(1, package.name).bind(2, package.revision).run();
+    sql::Statement r(db, "INSERT OR REPLACE INTO meta(key, value) VALUES('schema_revision', ?)");
+    r.bind(1, std::to_string(schema.revision() + 1)).run();
 }
 
 Schema read_schema(sqlite3* db) {
@@ -163,6 +165,9 @@ Schema read_schema(sqlite3* db) {
     }
     sql::Statement p(db, "SELECT name, revision FROM packages");
     while (p.step()) schema.packages_[p.text(0)] = static_cast<int>(p.integer(1));
+    sql::Statement r(db, "SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'schema_revision'");
+    // A database made before revisions were kept: one per installed package.
+    schema.revision_ = r.step() ? static_cast<int>(r.integer(0)) : static_cast<int>(schema.packages_.size());
     return schema;
 }
 

@@ -42,6 +42,8 @@ TEST_F(StoreFixture, NewerSchemaHasTheIntegrationTypesAndOlderDoesNot) {
     EXPECT_FALSE(n.require_type("mx_vob_object").has_action("modify"));
     EXPECT_TRUE(n.require_type("defect").has_action("modify"));
     EXPECT_EQ(n.packages().count("morvex"), 1u);
+    EXPECT_EQ(n.revision(), 2);
+    EXPECT_EQ(older.schema().revision(), 1);
 
     EXPECT_EQ(older.schema().record_type("mx_change_set"), nullptr);
     EXPECT_EQ(older.schema().require_type("defect").field("mx_change_set"), nullptr);
@@ -63,10 +65,13 @@ TEST_F(StoreFixture, ImportingThePackageTwiceFailsAndChangesNothing) {
     EXPECT_THROW(db.apply_package(package, "nosuchtype", "defect"), StoreError);
     EXPECT_THROW(db.apply_package(package, "defect", "noform"), StoreError);
     EXPECT_EQ(db.schema().record_type("mx_vob_object"), nullptr);
+    EXPECT_EQ(db.schema().revision(), 1);
     db.apply_package(package, "defect", "defect");
     EXPECT_NE(db.schema().record_type("mx_vob_object"), nullptr);
+    EXPECT_EQ(db.schema().revision(), 2);
     EXPECT_THROW(db.apply_package(package, "defect", "defect"), StoreError);
     EXPECT_EQ(db.schema().record_types().size(), 3u);
+    EXPECT_EQ(Database("old").schema().revision(), 2);
 }
 
 TEST_F(StoreFixture, BadSchemaDescriptionsNameTheLine) {

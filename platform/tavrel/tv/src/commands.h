@@ -28,6 +28,7 @@ int cmd_changeset(const Args& args);
 int cmd_query(const Args& args);
 int cmd_savequery(const Args& args);
 int cmd_install(const Args& args);
+int cmd_schema(const Args& args);
 
 // The first line of standard input (a password; never taken from the command line).
 std::string read_secret_line();

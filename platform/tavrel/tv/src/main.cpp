@@ -12,6 +12,7 @@ const char* kUsage =
     "usage: tv <command> [arguments]\n"
     "Setting up (passwords are read from the first line of standard input):\n"
     "  mkdb <db> [--schema newer|older]          make a database\n"
+    "  schema <db>                                its revision, record types, fields, actions, forms\n"
     "  useradd <db> <login> [--admin] [--fullname <text>]\n"
     "  passwd <db> <login>\n"
     "  login <db> <login> [--hours <n>]           leave a login ticket for this user\n"
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
         {"login", tv::cmd_login},     {"logout", tv::cmd_logout},   {"whoami", tv::cmd_whoami},
         {"create", tv::cmd_create},   {"show", tv::cmd_show},       {"modify", tv::cmd_modify},
         {"changeset", tv::cmd_changeset}, {"query", tv::cmd_query}, {"savequery", tv::cmd_savequery},
-        {"install", tv::cmd_install},
+        {"install", tv::cmd_install}, {"schema", tv::cmd_schema},
     };
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         (argc < 2 ? std::cerr : std::cout) << kUsage;

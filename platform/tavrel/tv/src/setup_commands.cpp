@@ -115,3 +115,29 @@ int cmd_whoami(const Args& args) {
 }
 
 }  // namespace tv
+
+namespace tv {
+
+int cmd_schema(const Args& args) {
+    if (args.size() != 1) throw UsageError("schema takes a database name");
+    tavrel::Database db(args[0]);
+    const tavrel::Schema& schema = db.schema();
+    std::cout << "schema " << db.name() << " revision " << schema.revision() << "\n";
+    for (const auto& [name, revision] : schema.packages()) std::cout << "package " << name << " " << revision << "\n";
+    for (const auto& type : schema.record_types()) {
+        std::cout << "recordtype " << type.name
+                  << (type.kind == tavrel::RecordTypeKind::Request ? " request" : " auxiliary") << "\n";
+        for (const auto& f : type.fields)
+            std::cout << "  field " << f.name << " " << tavrel::field_kind_name(f.kind)
+                      << (f.ref_type.empty() ? "" : " " + f.ref_type) << (f.required ? " required" : "") << "\n";
+        for (const auto& a : type.actions) std::cout << "  action " << a << "\n";
+        for (const auto& [form, fields] : type.forms) {
+            std::cout << "  form " << form << ":";
+            for (const auto& f : fields) std::cout << " " << f;
+            std::cout << "\n";
+        }
+    }
+    return 0;
+}
+
+}  // namespace tv

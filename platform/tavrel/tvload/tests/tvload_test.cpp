@@ -39,6 +39,13 @@ TEST_F(TvloadFixture, ImportsTheIntegrationOnceWithAdministratorCredentials) {
     EXPECT_EQ(db.schema().require_field("mx_change_set", "objects").ref_type, "mx_vob_object");
     const auto& form = db.schema().require_type("defect").forms.at("defect");
     EXPECT_NE(std::find(form.begin(), form.end(), "mx_change_set"), form.end());
+    // What a person sees of it.
+    std::string schema = run("tv", {"schema", "defaultapp"}).out;
+    EXPECT_EQ(schema.rfind("schema defaultapp revision 2\n", 0), 0u) << schema;
+    for (const char* line : {"package morvex 1\n", "recordtype mx_change_set auxiliary\n",
+                             "  field objects reference_list mx_vob_object\n", "  action Remove\n",
+                             "  field mx_change_set reference mx_change_set\n"})
+        EXPECT_NE(schema.find(line), std::string::npos) << line << schema;
     auto again = tvload("admin", "adm&%pw", "defect", "defect");
     EXPECT_EQ(again.exit_code, 1);
     EXPECT_NE(again.err.find("installed already"), std::string::npos) << again.err;
@@ -59,5 +66,6 @@ TEST_F(TvloadFixture, EveryFailureLeavesTheSchemaUnchanged) {
         EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
         EXPECT_FALSE(upgraded()) << c.fragment;
     }
+    EXPECT_EQ(tavrel::Database("defaultapp").schema().revision(), 1);
     EXPECT_EQ(run("tvload", {"importintegration", "admin"}).exit_code, 2);
 }

@@ -55,6 +55,9 @@ public:
     const std::vector<RecordTypeDef>& record_types() const { return types_; }
     // Installed packages of schema changes, name -> revision.
     const std::map<std::string, int>& packages() const { return packages_; }
+    // The schema's revision: one more with every package installed (the
+    // tracker's own base schema is revision 1).
+    int revision() const { return revision_; }
 
     // Throws StoreError naming the type when it is unknown.
     const RecordTypeDef& require_type(const std::string& name) const;
@@ -63,6 +66,7 @@ public:
 
     std::vector<RecordTypeDef> types_;
     std::map<std::string, int> packages_;
+    int revision_ = 0;
 };
 
 // A schema package: the text of a schema description (the integration's is
