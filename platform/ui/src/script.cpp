@@ -1,6 +1,7 @@
 #include "src/script.h"
 
 #include <cctype>
+#include <cstdint>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -39,6 +40,13 @@ bool is_number(const std::string& s) {
     return true;
 }
 
+// A control id: a number that fits an int.
+bool is_control_id(const std::string& s) {
+    if (!is_number(s) || s.size() > 11) return false;
+    long long v = std::stoll(s);
+    return v >= INT32_MIN && v <= INT32_MAX;
+}
+
 }  // namespace
 
 bool parse_script_text(const std::string& text, const std::string& path, Script& out, std::string& error) {
@@ -68,21 +76,21 @@ bool parse_script_text(const std::string& text, const std::string& path, Script&
             if (sl.value.empty()) return fail(sl.verb + " needs a title, a template id or *");
         } else if (with_id_and_value.count(sl.verb)) {
             sl.id = take_word(rest);
-            if (!is_number(sl.id)) return fail(sl.verb + " needs a control id");
+            if (!is_control_id(sl.id)) return fail(sl.verb + " needs a control id");
             sl.value = unquote(rest);
         } else if (with_id.count(sl.verb)) {
             sl.id = take_word(rest);
-            if (!is_number(sl.id) || !rest.empty()) return fail(sl.verb + " takes one control id");
+            if (!is_control_id(sl.id) || !rest.empty()) return fail(sl.verb + " takes one control id");
         } else if (sl.verb == "check") {
             sl.id = take_word(rest);
             std::string v = take_word(rest);
-            if (!is_number(sl.id) || (v != "0" && v != "1") || !rest.empty())
+            if (!is_control_id(sl.id) || (v != "0" && v != "1") || !rest.empty())
                 return fail("check needs a control id and 0 or 1");
             sl.flag = v == "1";
         } else if (sl.verb == "checkitem") {
             sl.id = take_word(rest);
             std::string v = take_word(rest);
-            if (!is_number(sl.id) || (v != "0" && v != "1"))
+            if (!is_control_id(sl.id) || (v != "0" && v != "1"))
                 return fail("checkitem needs a control id, 0 or 1, and the item's text");
             sl.flag = v == "1";
             sl.value = unquote(rest);

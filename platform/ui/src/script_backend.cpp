@@ -1,6 +1,7 @@
 // The script backend: every modal window, box and file dialog takes its
 // answers from the script, in the order the program shows them.
 #include <filesystem>
+#include <exception>
 #include <sstream>
 
 #include "src/list_helpers.h"
@@ -91,7 +92,7 @@ public:
                 return fail("line " + std::to_string(line->number) + " (" + line->source + ") answers a window " +
                             "or box that was not shown; window " + who + " is waiting for an action");
             ++pos_;
-            detail::log_line("action " + line->source);
+            detail::log_line("action " + logged_action(*line, window));
             try {
                 perform(*line, window);
             } catch (const ActionError& e) {
@@ -177,6 +178,16 @@ private:
         }
     }
 
+    // The action as the log shows it: a text typed into a password edit
+    // never appears in the clear.
+    static std::string logged_action(const ScriptLine& line, CWnd& window) {
+        if (line.verb != "set") return line.source;
+        CWnd* c = container(window).GetDlgItem(std::stoi(line.id));
+        auto* edit = dynamic_cast<CEdit*>(c);
+        if (!edit || !edit->IsPassword()) return line.source;
+        return "set " + line.id + " " + std::string(line.value.size(), '*');
+    }
+
     // Where control ids are looked up: a sheet's active page.
     static CWnd& container(CWnd& window) {
         if (window.window_type() == WindowType::Sheet) {
@@ -186,7 +197,12 @@ private:
     }
 
     static CWnd& control(CWnd& window, const std::string& id_text) {
-        int id = std::stoi(id_text);
+        int id = 0;
+        try {
+            id = std::stoi(id_text);
+        } catch (const std::exception&) {
+            throw ActionError{"there is no control " + id_text};
+        }
         CWnd* c = container(window).GetDlgItem(id);
         if (!c) throw ActionError{"there is no control " + id_text};
         return *c;
@@ -330,7 +346,7 @@ private:
             int index = -1;
             for (int i = 0; i < sheet.GetPageCount(); ++i)
                 if (sheet.GetPage(i)->caption() == line.value) index = i;
-            if (index < 0 && line.value.find_first_not_of("0123456789") == std::string::npos)
+            if (index < 0 && line.value.size() < 9 && line.value.find_first_not_of("0123456789") == std::string::npos)
                 index = std::stoi(line.value);
             if (index < 0 || index >= sheet.GetPageCount()) throw ActionError{"the sheet has no tab " + line.value};
             sheet.user_select_tab(index);

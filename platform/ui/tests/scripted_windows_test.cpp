@@ -72,6 +72,23 @@ protected:
 
 bool enabled(CPropertySheet& s, int id) { return s.button(id)->IsWindowEnabled(); }
 
+const DialogTemplate kLogin{702, "Log On", 0, "MS Shell Dlg", 8, 160, 60, {
+    {7101, ControlKind::Edit, "", 7, 7, 140, 14},
+    {7102, ControlKind::Edit, "", 7, 24, 140, 14, style::Password},
+    {IDOK, ControlKind::PushButton, "OK", 7, 42, 50, 14},
+}};
+TVMX_DIALOG_TEMPLATE(kLogin);
+
+class LoginDialog : public CDialog {
+public:
+    LoginDialog() : CDialog(702) {}
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Text(pDX, 7101, user);
+        DDX_Text(pDX, 7102, password);
+    }
+    std::string user, password;
+};
+
 }  // namespace
 
 TEST_F(Scripted, WizardByDirectCallsKeepsOrderButtonsAndLazyPages) {
@@ -302,4 +319,36 @@ TEST(ScriptFormat, ReadmeExampleIsAValidScript) {
     tvmx_test::write_file(path, readme.substr(begin, end - begin));
     std::string error;
     EXPECT_NE(make_script_backend(path, &error), nullptr) << error;
+}
+
+TEST_F(Scripted, PasswordsNeverReachTheLogInTheClear) {
+    script("window \"Log On\"\n  set 7101 admin\n  set 7102 \"s3 cr&t\"\n  press OK\nend\n");
+    LoginDialog dialog;
+    dialog.password = "old";
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(dialog.password, "s3 cr&t");
+    std::string l = log();
+    EXPECT_EQ(l.find("s3 cr&t"), std::string::npos) << l;
+    EXPECT_EQ(l.find("old"), std::string::npos) << l;
+    EXPECT_NE(l.find("  edit 7102 \"***\"\n"), std::string::npos) << l;
+    EXPECT_NE(l.find("action set 7101 admin\naction set 7102 *******\n"), std::string::npos) << l;
+}
+
+TEST_F(Scripted, ControlIdsOutOfRangeAreClearErrors) {
+    // Refused when the script is read.
+    for (const char* text : {"window *\n  set 99999999999 x\n", "window *\n  click -99999999999\n",
+                             "window *\n  check 4294967296 1\n"}) {
+        std::string path = path_in_dir("bad.txt");
+        tvmx_test::write_file(path, text);
+        std::string error;
+        EXPECT_EQ(make_script_backend(path, &error), nullptr) << text;
+        EXPECT_NE(error.find(":2: "), std::string::npos) << error;
+    }
+    // Refused when the window is answered.
+    script("window *\n  press 99999999999\n");
+    LoginDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), -1);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("there is no control 99999999999"), std::string::npos) << failures[0];
 }
