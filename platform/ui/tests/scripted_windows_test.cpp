@@ -3,6 +3,7 @@
 // message boxes, file dialogs, the log and the failures of a script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -79,6 +80,12 @@ const DialogTemplate kLogin{702, "Log On", 0, "MS Shell Dlg", 8, 160, 60, {
 }};
 TVMX_DIALOG_TEMPLATE(kLogin);
 
+const DialogTemplate kOuter{703, "Outer", 0, "MS Shell Dlg", 8, 160, 60, {
+    {7201, ControlKind::PushButton, "Log on...", 7, 7, 60, 14},
+    {IDOK, ControlKind::PushButton, "OK", 7, 42, 50, 14},
+}};
+TVMX_DIALOG_TEMPLATE(kOuter);
+
 class LoginDialog : public CDialog {
 public:
     LoginDialog() : CDialog(702) {}
@@ -87,6 +94,23 @@ public:
         DDX_Text(pDX, 7102, password);
     }
     std::string user, password;
+};
+
+// Shows a box while it is made, and opens the log-on dialog from a button.
+class OuterDialog : public CDialog {
+public:
+    OuterDialog() : CDialog(703) {
+        On(7201, BN_CLICKED, [this] {
+            LoginDialog login;
+            if (login.DoModal() == IDOK) user = login.user;
+            AfxMessageBox("Done.");
+        });
+    }
+    BOOL OnInitDialog() override {
+        AfxMessageBox("Starting.");
+        return CDialog::OnInitDialog();
+    }
+    std::string user;
 };
 
 }  // namespace
@@ -351,4 +375,30 @@ TEST_F(Scripted, ControlIdsOutOfRangeAreClearErrors) {
     EXPECT_EQ(dialog.DoModal(), -1);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_NE(failures[0].find("there is no control 99999999999"), std::string::npos) << failures[0];
+}
+
+TEST_F(Scripted, BoxesAndNestedWindowsTakeTheLinesInTheOrderShown) {
+    script("answer OK Starting\n"
+           "window Outer\n"
+           "  click 7201\n"
+           "  window \"Log On\"\n"
+           "    set 7101 bob\n"
+           "    press OK\n"
+           "  end\n"
+           "  answer OK Done\n"
+           "  press OK\n"
+           "end\n");
+    OuterDialog outer;
+    EXPECT_EQ(outer.DoModal(), IDOK);
+    ASSERT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(outer.user, "bob");
+    std::string l = log();
+    std::vector<std::size_t> at;
+    for (const char* line : {"\"Starting.\"\nanswer OK\n", "window \"Outer\" dialog 703\n",
+                             "window \"Log On\" dialog 702\n", "closed \"Log On\" OK\n", "\"Done.\"\nanswer OK\n",
+                             "closed \"Outer\" OK\n"}) {
+        at.push_back(l.find(line));
+        EXPECT_NE(at.back(), std::string::npos) << line << "\n--- log:\n" << l;
+    }
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << l;
 }
