@@ -79,9 +79,17 @@ public:
     // value XOR rotl(h, 5): one step of the hashes.
     static unsigned hash_step(unsigned h, unsigned value);
 
-    // Searches; each gives npos when nothing is found.
+    // Searches; each gives npos when nothing is found, for an empty string,
+    // and for a start position `from` at or past the end. Hits are whole
+    // characters of the process code page.
+    // First hit at or after `from`; an empty needle gives `from`.
     unsigned find(const GCL_String& needle, unsigned from = 0) const;
+    // Last hit starting at or before `upto` (npos: anywhere); an empty needle
+    // gives min(upto, length()).
     unsigned rfind(const GCL_String& needle, unsigned upto = npos) const;
+    // First (last) character that is (is not) one of the characters of
+    // `chars`. For the last-of forms `upto` npos means the last character and
+    // any other `upto` at or past the end gives npos.
     unsigned find_first_of(const GCL_String& chars, unsigned from = 0) const;
     unsigned find_first_not_of(const GCL_String& chars, unsigned from = 0) const;
     unsigned find_last_of(const GCL_String& chars, unsigned upto = npos) const;
