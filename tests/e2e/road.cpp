@@ -1,0 +1,181 @@
+#include "road.h"
+
+#include <sstream>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+// The text between the first and last double quote of `line` from `from` on.
+std::string quoted_after(const std::string& line, std::size_t from) {
+    std::size_t a = line.find('"', from);
+    std::size_t b = line.rfind('"');
+    if (a == std::string::npos || b <= a) return {};
+    return line.substr(a + 1, b - a - 1);
+}
+
+}  // namespace
+
+int OpRun::dialogs() const {
+    int n = 0;
+    for (const std::string& line : lines_of(ui_log))
+        if (line.rfind("window ", 0) == 0 && line.find(" dialog 7001") != std::string::npos) ++n;
+    return n;
+}
+
+std::vector<std::string> OpRun::boxes() const {
+    // box "<title>" OK icon=none "<text>"  (\r and \n written as \\r, \\n)
+    std::vector<std::string> boxes;
+    for (const std::string& line : lines_of(ui_log)) {
+        if (line.rfind("box \"", 0) != 0) continue;
+        std::size_t title_end = line.find("\" ", 5);
+        std::string title = line.substr(5, title_end - 5);
+        std::size_t icon = line.find(" icon=", title_end);
+        boxes.push_back(title + "|" + quoted_after(line, icon));
+    }
+    return boxes;
+}
+
+tvmx_test::RunResult Road::must(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& input) {
+    tvmx_test::RunOptions options;
+    if (!input.empty()) options.stdin_text = input;
+    tvmx_test::RunResult r = tvmx_test::run(program, args, options);
+    if (r.exit_code != 0) {
+        std::string command = program;
+        for (const auto& a : args) command += " " + a;
+        throw std::runtime_error(command + " failed (" + std::to_string(r.exit_code) + "): " + r.out + r.err);
+    }
+    return r;
+}
+
+Road::Road() {
+    must("mx", {"host", "init"});
+    for (const char* module : {"tvmx_morvex_automation.so", "libtvmx_tavrel_automation.so", "TVMXInt.so"})
+        must("regsvr", {tvmx_test::lib_path(module)});
+    must("tvreg", {"set", "HKLM\\Software\\Vosta\\Morvex\\CurrentVersion", "ProductHome", "sz",
+                   tvmx_test::bin_path("..")});
+    must("mx", {"mkvob", "-c", "project sources", "\\proj"});
+    must("mx", {"mount", "\\proj"});
+    must("mx", {"mkview", "v1"});
+    for (const char* name : {"a.c", "b.c", "c.c"}) must("mx", {"mkelem", "--content", name, element(name)});
+
+    must("tv", {"mkdb", "SAMPL"});
+    must("tv", {"useradd", "SAMPL", "admin", "--admin"}, "adminpw\n");
+    must("tv", {"login", "SAMPL", "admin"}, "adminpw\n");
+    for (const char* headline : {"headline=Crash on save", "headline=Slow start", "headline=Typo in help"}) {
+        std::string id = must("tv", {"create", "defect", headline}).out;
+        while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+        requests_.push_back(id);
+    }
+}
+
+std::vector<std::string> Road::policy_lines(const Policy& p, const std::string& vob) {
+    const std::string c = "\"Tavrel Integration\"";
+    const std::string rt = p.record_type;
+    std::vector<std::string> lines;
+    if (p.checkout != 0 || p.checkin != 0) {
+        lines.push_back("lstype hltype:CrmRequest@" + vob);
+        lines.push_back("mkhltype -shared -c " + c + " CrmRequest@" + vob);   // run when lstype failed
+    } else {
+        lines.push_back("rmtype hltype:CrmRequest@" + vob);
+    }
+    for (const char* type : {"tv_co_trigger", "tv_ci_trigger", "tv_postci_trigger"})
+        lines.push_back(std::string("lstype trtype:") + type + "@" + vob);
+    if (p.checkout == 1) {
+        lines.push_back("mktrtype -c " + c + " -element -all -postop checkout -execwin \"tvtrigger_coci.exe -entitydef " +
+                        rt + "\" -execunix \"tvmx_trigger -entitydef " + rt + "\" tv_co_trigger@" + vob);
+        lines.push_back("mktrtype -c " + c +
+                        " -element -all -preop uncheckout -execwin tvtrigger_unco.exe -execunix tvmx_trigger "
+                        "tv_unco_trigger@" +
+                        vob);
+    }
+    if (p.checkin == 1 || p.checkin == 2) {
+        std::string required = p.checkin == 2 ? " -required" : "";
+        lines.push_back("mktrtype -c " + c + " -element -all -preop checkin -execwin \"tvtrigger_coci.exe" + required +
+                        " -entitydef " + rt + "\" -execunix \"tvmx_trigger" + required + " -entitydef " + rt +
+                        "\" tv_ci_trigger@" + vob);
+    }
+    return lines;
+}
+
+void Road::apply_policy(const Policy& policy) {
+    bool have_hltype = false;
+    for (const std::string& line : policy_lines(policy, "\\proj")) {
+        tvmx_test::RunResult r = tvmx_test::run("mx", {"cmd", line});
+        // The existence tests only decide what follows; a fresh VOB has none of the types.
+        if (line.rfind("lstype hltype:", 0) == 0) {
+            have_hltype = r.exit_code == 0;
+            continue;
+        }
+        if (line.rfind("lstype ", 0) == 0) continue;
+        if (line.rfind("mkhltype ", 0) == 0 && have_hltype) continue;
+        if (r.exit_code != 0) throw std::runtime_error("mx cmd '" + line + "' failed: " + r.out + r.err);
+    }
+}
+
+OpRun Road::op(const std::string& op, const std::vector<std::string>& elements, const std::string& script) {
+    static int counter = 0;
+    ++counter;
+    std::string script_path = (host_.root() / ("answers" + std::to_string(counter) + ".txt")).string();
+    std::string log_path = (host_.root() / ("ui" + std::to_string(counter) + ".log")).string();
+    tvmx_test::write_file(script_path, script);
+    tvmx_test::RunOptions options;
+    options.env = {{"TVMX_UI_SCRIPT", script_path}, {"TVMX_UI_LOG", log_path}};
+    std::vector<std::string> args{op, "-nc"};
+    for (const std::string& e : elements) args.push_back(view_path(e));
+    OpRun run;
+    run.result = tvmx_test::run("mx", args, options);
+    run.ui_log = tvmx_test::read_file(log_path);
+    return run;
+}
+
+std::string Road::view_path(const std::string& name) const {
+    return (host_.root() / "views" / "v1" / "proj" / name).string();
+}
+
+std::vector<std::string> Road::linked_requests(const std::string& version) const {
+    tvmx_test::RunResult r = tvmx_test::run("mx", {"lshlink", "--type", "CrmRequest", version});
+    std::vector<std::string> ids;
+    for (const std::string& line : lines_of(r.out)) {
+        std::size_t at = line.find("to text: \"");
+        if (at != std::string::npos) ids.push_back(quoted_after(line, at));
+    }
+    return ids;
+}
+
+std::vector<std::string> Road::change_set_names(const std::string& request) const {
+    tvmx_test::RunResult r = tvmx_test::run("tv", {"changeset", "defect", request});
+    std::vector<std::string> names;
+    for (const std::string& line : lines_of(r.out)) {
+        if (line.rfind("change set", 0) == 0) continue;
+        std::size_t tab = line.rfind('\t');
+        if (tab != std::string::npos) names.push_back(line.substr(tab + 1));
+    }
+    return names;
+}
+
+bool Road::checked_out(const std::string& name) const {
+    tvmx_test::RunResult r = tvmx_test::run("mx", {"lsvtree", element(name)});
+    return r.out.find("\\main\\CHECKEDOUT") != std::string::npos;
+}
+
+std::string dialog_answer(const std::vector<std::string>& check, const std::vector<std::string>& uncheck,
+                          const std::string& button) {
+    std::string s = "window 7001\n";
+    for (const auto& id : check) s += "checkitem 1001 1 \"" + id + "\"\n";
+    for (const auto& id : uncheck) s += "checkitem 1001 0 \"" + id + "\"\n";
+    s += "press " + button + "\nend\n";
+    return s;
+}
+
+}  // namespace e2e

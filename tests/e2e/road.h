@@ -1,0 +1,74 @@
+#pragma once
+// A fresh host with the whole integration set up the way an administrator
+// does it: every COM module registered with regsvr, a VOB with elements seen
+// through a view, a tracker database with requests, the Morvex installation's
+// ProductHome, and the VOB's policy written as trigger types with `mx cmd`.
+// Checkouts and checkins go through `mx`, so Morvex's trigger runner starts
+// the trigger programs; the association dialog and every message box are
+// answered by a script.
+#include <string>
+#include <vector>
+
+#include "tvmx_test/run_program.h"
+#include "tvmx_test/temp_host.h"
+
+namespace e2e {
+
+struct Policy {
+    int checkout = 1;   // 0 never prompt, 1 prompt
+    int checkin = 1;    // 0 never, 1 optional requests, 2 required
+    std::string record_type = "defect";
+};
+
+// What one `mx` operation showed and left.
+struct OpRun {
+    tvmx_test::RunResult result;
+    std::string ui_log;               // TVMX_UI_LOG of the run
+    int dialogs() const;              // association dialogs shown
+    std::vector<std::string> boxes() const;  // "<title>|<text>" of every message box
+};
+
+class Road {
+public:
+    Road();
+
+    // The lines that write the policy into \proj, in the order the
+    // configuration program runs them.
+    static std::vector<std::string> policy_lines(const Policy& policy, const std::string& vob);
+    void apply_policy(const Policy& policy);
+
+    // Runs `mx <op> <pathnames>` with the dialog and boxes answered by `script`.
+    OpRun op(const std::string& op, const std::vector<std::string>& elements, const std::string& script);
+
+    // The element's path as Morvex names it (\proj\<name>) and through the view.
+    std::string element(const std::string& name) const { return "\\proj\\" + name; }
+    std::string view_path(const std::string& name) const;
+
+    // The requests made in the tracker (ids).
+    const std::vector<std::string>& requests() const { return requests_; }
+
+    // The to-texts of the CrmRequest hyperlinks of a version ("\proj\a.c@@\main\1").
+    std::vector<std::string> linked_requests(const std::string& version) const;
+    // The version names listed in a request's change set.
+    std::vector<std::string> change_set_names(const std::string& request) const;
+
+    // Whether the element is checked out in the view.
+    bool checked_out(const std::string& name) const;
+
+    const tvmx_test::TempHost& host() const { return host_; }
+
+    // Runs a program and fails the test (throws) when it does not exit 0.
+    static tvmx_test::RunResult must(const std::string& program, const std::vector<std::string>& args,
+                                     const std::string& input = "");
+
+private:
+    tvmx_test::TempHost host_;
+    std::vector<std::string> requests_;
+};
+
+// A script for the association dialog: check these records, uncheck those,
+// then press `button` ("OK", "Cancel" or "1003" for the rest of the series).
+std::string dialog_answer(const std::vector<std::string>& check, const std::vector<std::string>& uncheck,
+                          const std::string& button);
+
+}  // namespace e2e
