@@ -41,6 +41,7 @@ protected:
     void TearDown() override {
         unsetenv("TVMX_UI_SCRIPT");
         unsetenv("TVMX_UI_LOG");
+        ui::set_backend(nullptr);  // the next test's script is read afresh
         dialog = session = wrapper = nullptr;
         AutomationFixture::TearDown();
     }
