@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/app.h"
 #include "ui/dialog.h"
 
 using namespace ui;
@@ -287,4 +288,32 @@ TEST(DataExchange, LoadsAndSavesMembers) {
     dlg.level = -1;   // -1 clears the whole group
     dlg.UpdateData(FALSE);
     EXPECT_EQ(dlg.GetCheckedRadioButton(40, 42), 0);
+}
+
+// What the dialog font helper does: a font made from the template's face and
+// size, sent to the dialog and to each direct child in window order.
+TEST(Fonts, SetFontMessageReachesTheDialogAndEachChild) {
+    Probe dlg;
+    ASSERT_TRUE(dlg.CreateFromTemplate(nullptr));
+    CDialogTemplate tmpl;
+    ASSERT_TRUE(tmpl.Load(901));
+    std::string face;
+    WORD points = 0;
+    ASSERT_TRUE(tmpl.GetFont(face, points));
+    CFont font;
+    ASSERT_TRUE(font.CreatePointFont(points * 11, face));
+    dlg.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(&font), TRUE);
+    int children = 0;
+    for (CWnd* c = dlg.GetWindow(GW_CHILD); c; c = c->GetNextWindow(GW_HWNDNEXT), ++children)
+        c->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(&font), TRUE);
+    EXPECT_EQ(children, int(kControls.controls.size()));
+    font.DeleteObject();   // windows keep their copy
+    for (CWnd* c : dlg.children()) {
+        auto* got = reinterpret_cast<const CFont*>(c->SendMessage(WM_GETFONT));
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->face(), "MS Shell Dlg");
+        EXPECT_EQ(got->point_tenths(), 88);
+    }
+    EXPECT_EQ(dlg.GetFont().point_tenths(), 88);
+    EXPECT_EQ(dlg.SendMessage(0x1234, 1, 2), 0);
 }
