@@ -19,7 +19,9 @@
 
 #include "morvex/api_support.h"
 #include "morvex/cmd/cmd_api.h"
+#include "morvex/cmd/trigger_terms.h"
 #include "morvex/ops/element_ops.h"
+#include "morvex/ops/trigger_firing.h"
 #include "morvex/ops/trigger_runner.h"
 #include "morvex/store/store.h"
 #include "tvmx_test/run_program.h"
@@ -135,8 +137,28 @@ void RunnerActionStart(benchmark::State& state) {
         benchmark::Counter(kElements, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Choosing the firing trigger types of one element, before and after the
+// operation, as every checkin does: the store reads without any process start.
+void TriggerTypeChoice(benchmark::State& state) {
+    world();
+    Vob& vob = api::store().vob("\\guarded");
+    ElementRecord element = *vob.find_element("e0.c");
+    BranchRecord branch = *vob.branch(element.main_branch);
+    for (auto _ : state) {
+        for (int i = 0; i < kElements; ++i) {
+            auto pre = ops::firing_trigger_types(vob, element, branch, cmd::kOpCheckin, true);
+            auto post = ops::firing_trigger_types(vob, element, branch, cmd::kOpCheckin, false);
+            if (pre.size() != 1 || !post.empty()) throw std::runtime_error("unexpected trigger types");
+            benchmark::DoNotOptimize(pre);
+        }
+    }
+    state.counters["element"] =
+        benchmark::Counter(kElements, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
+BENCHMARK(TriggerTypeChoice)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(CheckinWithoutTrigger)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(CheckinWithTrigger)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BareProcessStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
