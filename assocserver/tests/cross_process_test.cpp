@@ -4,6 +4,7 @@
 // `mx lshlink` and `tv changeset`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "assocserver/tvmxint.h"
