@@ -107,24 +107,23 @@ bool field_value_of(const VARIANT& given, FieldValue* out, std::string* why) {
 VARIANT text_array(const std::vector<std::string>& items) {
     SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(items.size()));
     if (!array) throw std::bad_alloc();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        VARIANT item;
-        VariantInit(&item);
-        item.vt = VT_BSTR;
-        try {
-            item.bstrVal = make_bstr(items[i]);
-        } catch (...) {
-            SafeArrayDestroy(array);
-            throw;
-        }
-        LONG index = static_cast<LONG>(i);
-        HRESULT hr = SafeArrayPutElement(array, &index, &item);
-        VariantClear(&item);
-        if (FAILED(hr)) {
-            SafeArrayDestroy(array);
-            throw std::bad_alloc();
-        }
+    // The new elements are VT_EMPTY: each takes its new BSTR without a copy.
+    VARIANT* elements = nullptr;
+    if (FAILED(SafeArrayAccessData(array, reinterpret_cast<void**>(&elements)))) {
+        SafeArrayDestroy(array);
+        throw std::bad_alloc();
     }
+    try {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            elements[i].bstrVal = make_bstr(items[i]);
+            elements[i].vt = VT_BSTR;
+        }
+    } catch (...) {
+        SafeArrayUnaccessData(array);
+        SafeArrayDestroy(array);
+        throw;
+    }
+    SafeArrayUnaccessData(array);
     VARIANT result;
     VariantInit(&result);
     result.vt = VT_ARRAY | VT_VARIANT;

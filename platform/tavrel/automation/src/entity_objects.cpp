@@ -59,7 +59,9 @@ public:
         if (value) *value = nullptr;
         return guard([&] {
             std::string name = utf8(field);
-            record_->value(name);  // fails for an unknown field or an ended session
+            if (record_->session()->ended()) throw StoreError("the Tavrel session has ended");
+            if (name != kIdField && name != kDbidField)
+                record_->session()->database().schema().require_field(record_->type(), name);
             return make_field(record_, name, value);
         });
     }
