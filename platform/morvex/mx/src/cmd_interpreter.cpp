@@ -6,15 +6,28 @@
 namespace {
 
 int run_cmd(mx::Args& args) {
-    auto o = args.parse({});
-    if (o.positional.empty()) throw mx::UsageError("no command line given");
-    // Several words are one line joined by blanks; quote the line to keep its quotes.
+    // The words are the interpreter's, options included: nothing is parsed here.
+    std::vector<std::string> words = args.words;
+    if (!words.empty() && words.front() == "--") words.erase(words.begin());
+    if (words.empty()) throw mx::UsageError("no command line given");
+    // One word is the whole line, quotes and all. Several words are joined by
+    // blanks; a word that holds a blank (or is empty) was one quoted word of
+    // the caller's shell, so it is quoted again to stay one word.
     std::string line;
-    for (const std::string& word : o.positional) line += (line.empty() ? "" : " ") + word;
+    if (words.size() == 1) {
+        line = words.front();
+    } else {
+        for (const std::string& word : words) {
+            bool requote = (word.empty() || word.find_first_of(" \t") != std::string::npos) &&
+                           word.find('"') == std::string::npos;
+            if (!line.empty()) line += ' ';
+            line += requote ? "\"" + word + "\"" : word;
+        }
+    }
     return cmdsyn_exec(line.c_str(), 0) == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 MX_COMMAND(cmd, "cmd", "run an interpreter command line (mktrtype, mkhltype, mkbrtype, mkeltype, mklbtype, rmtype, lstype)",
-           "cmd 'COMMAND LINE'", run_cmd);
+           "cmd 'COMMAND LINE' | cmd WORD...", run_cmd);

@@ -83,13 +83,24 @@ TEST_F(MxElementOps, CmdRunsWholeCommandLinesAndReportsBadOnes) {
     auto listed = mx({"cmd", "lstype", "hltype:CrmRequest@\\proj"});
     EXPECT_EQ(listed.exit_code, 0) << listed.err;
     EXPECT_NE(listed.out.find("hltype:CrmRequest@\\proj"), std::string::npos) << listed.out;
+    // Words as a shell hands them over: options pass through, and a word with
+    // blanks stays one word.
+    auto words = mx({"cmd", "mktrtype", "-c", "Tavrel Integration", "-element", "-all", "-postop", "checkout",
+                     "-execwin", "tvtrigger_coci.exe -entitydef Change Request", "tv_co_trigger@\\proj"});
+    ASSERT_EQ(words.exit_code, 0) << words.err;
+    api::reset_store();
+    auto type = api::store().vob("\\proj").find_type(kMtTriggerType, "tv_co_trigger");
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->comment, "Tavrel Integration");
+    ASSERT_EQ(type->trigger.actions.size(), 1u);
+    EXPECT_EQ(type->trigger.actions[0].text, "tvtrigger_coci.exe -entitydef Change Request");
 
     struct Case {
         std::string line;
         const char* message;   // part of the message on standard error
     } cases[] = {
         {"mkhltype -shared -c \"Tavrel Integration\" CrmRequest@\\proj", "already exists"},
-        {"lstype trtype:tv_co_trigger@\\proj", "not found"},
+        {"lstype trtype:tv_ci_trigger@\\proj", "not found"},
         {"mktrtype -c \"Tavrel Integration\" -element -all -postop checkout -execwin \"tvtrigger_coci.exe "
          "-entitydef defect tv_co_trigger@\\proj",
          "unterminated quote"},
