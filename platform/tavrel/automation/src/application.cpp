@@ -72,7 +72,13 @@ public:
                     throw StoreError("the Tavrel login ticket is for the database '" + session->database().name() +
                                      "', not '" + db + "'");
             } else {
-                if (db.empty()) db = read_ticket_file().database;
+                if (db.empty()) {
+                    try {
+                        db = read_ticket_file().database;
+                    } catch (const StoreError& e) {
+                        throw StoreError(std::string("the Tavrel log-on names no database, and ") + e.what());
+                    }
+                }
                 session = logon_with_password(db, user, argument_text(password, "password"));
             }
             return make_wrapper(std::move(session), wrapper);

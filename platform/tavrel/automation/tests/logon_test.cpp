@@ -64,6 +64,9 @@ TEST_F(LogOn, BadCredentialsAndTicketsFailWithADescription) {
 
     tv({"logout"});
     EXPECT_NE(plain().find("tv login"), std::string::npos) << plain();
+    // Credentials without a database: the ticket would have named it.
+    EXPECT_NE(with(u"admin", u"adminpw", u"").find("names no database"), std::string::npos);
+    EXPECT_EQ(with(u"admin", u"adminpw", u"SAMPL"), "");
 
     // Through the vtable the failure is an HRESULT with error info.
     com::Ptr<ITvSessionWrapper> wrapper;
