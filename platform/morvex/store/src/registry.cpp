@@ -185,11 +185,18 @@ std::optional<RegistryEntry> Registry::get(std::int64_t id) {
 RegistryPage Registry::list(int kind, const std::string& region, std::int64_t after, int max) {
     check_kind(kind);
     if (max < 1) return {};
-    sql::Stmt s(*db_,
-                "SELECT e.id, e.region, k.key, k.value FROM "
-                "(SELECT id, region FROM entries WHERE kind = ?1 AND (?2 = '' OR region = ?2) AND id > ?3 "
-                " ORDER BY id LIMIT ?4) e LEFT JOIN entry_keys k ON k.entry = e.id ORDER BY e.id");
-    s.bind(1, kind).bind(2, region).bind(3, after).bind(4, max);
+    // One query per case, so that each page starts where the last one ended
+    // (by the kind/region index, or in id order for every region) instead of
+    // sorting every entry of the kind again: a listing stays linear.
+    sql::Stmt s(*db_, region.empty()
+                          ? "SELECT e.id, e.region, k.key, k.value FROM "
+                            "(SELECT id, region FROM entries WHERE +kind = ?1 AND id > ?3 ORDER BY id LIMIT ?4) e "
+                            "LEFT JOIN entry_keys k ON k.entry = e.id ORDER BY e.id"
+                          : "SELECT e.id, e.region, k.key, k.value FROM "
+                            "(SELECT id, region FROM entries WHERE kind = ?1 AND region = ?2 AND id > ?3 "
+                            " ORDER BY id LIMIT ?4) e LEFT JOIN entry_keys k ON k.entry = e.id ORDER BY e.id");
+    s.bind(1, kind).bind(3, after).bind(4, max);
+    if (!region.empty()) s.bind(2, region);
     return read_page(s, kind);
 }
 

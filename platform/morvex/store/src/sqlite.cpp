@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-
 #include "morvex/store/status.h"
 
 namespace morvex::sql {
@@ -33,7 +32,39 @@ Db::Db(const std::filesystem::path& file, bool create) : file_(file) {
 }
 
 Db::~Db() {
+    for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
     if (db_) sqlite3_close(db_);
+}
+
+namespace {
+constexpr std::size_t kMaxIdleStatements = 128;
+}
+
+sqlite3_stmt* Db::take_prepared(std::string_view sql) {
+    auto it = idle_.find(std::string(sql));
+    if (it != idle_.end()) {
+        sqlite3_stmt* stmt = it->second;
+        idle_.erase(it);
+        return stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        raise(rc, "Preparing a store query");
+    }
+    return stmt;
+}
+
+void Db::give_back(sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (idle_.size() >= kMaxIdleStatements) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    idle_.emplace(sqlite3_sql(stmt), stmt);
 }
 
 void Db::raise(int rc, std::string_view what) const {
@@ -75,15 +106,12 @@ void Db::set_schema_version(int version) {
     Stmt(*this, "INSERT INTO schema_version(version) VALUES(?)").bind(1, version).run();
 }
 
-Stmt::Stmt(Db& db, std::string_view sql) : db_(&db) {
-    int rc = sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
-    if (rc != SQLITE_OK) db.raise(rc, "Preparing a store query");
-}
+Stmt::Stmt(Db& db, std::string_view sql) : db_(&db), stmt_(db.take_prepared(sql)) {}
 
 Stmt::Stmt(Stmt&& other) noexcept : db_(other.db_), stmt_(other.stmt_) { other.stmt_ = nullptr; }
 
 Stmt::~Stmt() {
-    if (stmt_) sqlite3_finalize(stmt_);
+    if (stmt_) db_->give_back(stmt_);
 }
 
 Stmt& Stmt::bind(int index, std::int64_t value) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -16,7 +17,8 @@ namespace morvex::sql {
 
 class Db;
 
-// A prepared statement. bind() indexes start at 1. step() returns true while a
+// A prepared statement (reused from its Db's cache when the same text was
+// prepared before; a Stmt must not outlive its Db). bind() indexes start at 1. step() returns true while a
 // row is available. Every failure throws morvex::Error (kStoreDamaged, or
 // kBusy when another process holds the store too long; constraint violations
 // give kDuplicate).
@@ -74,6 +76,12 @@ public:
 
 private:
     friend class Transaction;
+    friend class Stmt;
+    // Prepared statements are kept for reuse once their Stmt is gone, so a
+    // listing that runs one query per page prepares it once.
+    sqlite3_stmt* take_prepared(std::string_view sql);
+    void give_back(sqlite3_stmt* stmt);
+    std::unordered_multimap<std::string, sqlite3_stmt*> idle_;
     sqlite3* db_ = nullptr;
     std::filesystem::path file_;
     int transaction_depth_ = 0;   // open Transaction guards on this connection

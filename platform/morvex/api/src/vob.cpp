@@ -1,0 +1,112 @@
+// VOB handles and the hyperlink listing of an object.
+#include "morvex/vob.h"
+
+#include <mutex>
+#include <vector>
+
+#include "morvex/api_support.h"
+#include "morvex/store/names.h"
+
+namespace morvex::api {
+
+namespace {
+
+// Handles are 1-based positions in this table of replica UUIDs.
+struct HandleTable {
+    std::mutex mutex;
+    std::vector<Uuid> replicas;
+};
+HandleTable& handles() {
+    static auto* t = new HandleTable;   // handles outlive static destructors
+    return *t;
+}
+
+struct HyperlinkCursor : Cursor {
+    vob_t vob = 0;
+    Dbid object = 0;
+    Dbid type = 0;
+    int side = 1;
+    Dbid after = 0;
+};
+
+}  // namespace
+
+vob_t vob_handle(const Uuid& replica) {
+    auto& t = handles();
+    std::lock_guard lock(t.mutex);
+    for (std::size_t i = 0; i < t.replicas.size(); ++i)
+        if (t.replicas[i] == replica) return i + 1;
+    t.replicas.push_back(replica);
+    return t.replicas.size();
+}
+
+vob_t vob_handle(const std::string& vob_tag) {
+    if (!names::vob_tag_leaf(vob_tag)) fail(kBadName, "\"" + vob_tag + "\" is not a valid VOB tag");
+    auto tag = store().find_vob_tag(vob_tag);
+    if (!tag) fail(kNotFound, "Unable to find VOB \"" + vob_tag + "\".");
+    return vob_handle(tag->replica);
+}
+
+Uuid vob_replica(vob_t vob) {
+    auto& t = handles();
+    std::lock_guard lock(t.mutex);
+    if (vob == 0 || vob > t.replicas.size()) fail(kNotFound, "Invalid VOB handle " + std::to_string(vob) + ".");
+    return t.replicas[vob - 1];
+}
+
+Vob& vob_of(vob_t vob) { return store().vob_by_replica(vob_replica(vob)); }
+
+}  // namespace morvex::api
+
+using namespace morvex;
+
+extern "C" {
+
+int vob_resolve_vob(const char* tag, int, vob_t* vob) {
+    if (vob) *vob = 0;
+    return api::guarded("vob_resolve_vob", [&] {
+        if (!tag || !vob) fail(kFailed, "vob_resolve_vob: bad arguments");
+        *vob = api::vob_handle(std::string(tag));
+    });
+}
+
+int vob_obj_next_hlinks(vob_t vob, dbid_t object, dbid_t type_filter, int to_side, vob_cursor_t* cursor, int max,
+                        vob_hlinkh_t* hlinks, int* count) {
+    if (count) *count = 0;
+    return api::guarded("vob_obj_next_hlinks", [&] {
+        if (!cursor || !hlinks || !count || max < 1) fail(kFailed, "vob_obj_next_hlinks: bad arguments");
+        api::HyperlinkCursor fresh;
+        api::HyperlinkCursor* c = &fresh;
+        if (*cursor != 0) {
+            c = api::find_cursor<api::HyperlinkCursor>(*cursor);
+            if (!c || c->vob != vob) fail(kFailed, "vob_obj_next_hlinks: the cursor is not open");
+        } else {
+            fresh.vob = vob;
+            fresh.object = object;
+            fresh.type = type_filter;
+            fresh.side = to_side ? 2 : 1;
+        }
+        Vob& v = api::vob_of(c->vob);
+        if (*cursor == 0) v.require_object(c->object);
+        IdPage page = v.hyperlinks_at(c->object, c->side, c->type, c->after, max);
+        if (page.ids.empty()) {
+            if (*cursor != 0) api::close_cursor(*cursor);
+            *cursor = 0;
+            return;
+        }
+        for (std::size_t i = 0; i < page.ids.size(); ++i) hlinks[i] = page.ids[i];
+        *count = static_cast<int>(page.ids.size());
+        c->after = page.next;
+        if (*cursor == 0) *cursor = api::open_cursor(std::make_unique<api::HyperlinkCursor>(fresh));
+    });
+}
+
+int vob_ob_cursor_close(vob_t, vob_cursor_t* cursor) {
+    if (int fault = api::enter_call("vob_ob_cursor_close")) return fault;
+    if (!cursor || *cursor == 0) return 0;
+    bool closed = api::close_cursor(*cursor);
+    *cursor = 0;
+    return closed ? 0 : TBS_ST_ERROR;
+}
+
+}
