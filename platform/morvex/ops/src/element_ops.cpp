@@ -165,13 +165,22 @@ private:
             break;
         }
         case ElementOp::Uncheckout: {
-            // A dropped checkout takes its hyperlinks along, so no link is
-            // left pointing at a version that no longer exists.
+            // A dropped checkout takes its hyperlinks along (from it, to it,
+            // and those of other VOBs that end at it), so no link is left
+            // pointing at a version that no longer exists.
+            for (const ObjectRef& arrow : vob.incoming(t.version.dbid)) {
+                if (!store_.find_vob_by_replica(arrow.vob)) continue;   // its VOB is gone: only the arrow is left
+                Vob& there = store_.vob_by_replica(arrow.vob);
+                if (there.hyperlink(arrow.dbid)) there.remove_hyperlink(arrow.dbid, event);
+            }
             sql::Transaction transaction(vob.db());
-            while (true) {
-                IdPage page = vob.hyperlinks_at(t.version.dbid, 1, 0, 0, 256);
-                if (page.ids.empty()) break;
-                for (std::int64_t id : page.ids) vob.remove_hyperlink(id, event);
+            for (const ObjectRef& arrow : vob.incoming(t.version.dbid)) vob.remove_incoming(arrow.vob, arrow.dbid);
+            for (int side : {1, 2}) {
+                while (true) {
+                    IdPage page = vob.hyperlinks_at(t.version.dbid, side, 0, 0, 256);
+                    if (page.ids.empty()) break;
+                    for (std::int64_t id : page.ids) vob.remove_hyperlink(id, event);
+                }
             }
             vob.uncheckout(t.version.dbid, event);
             transaction.commit();

@@ -202,3 +202,33 @@ TEST_F(ElementOps, AccessLocksAndBadPathsAreRefusedBeforeAnyTrigger) {
     EXPECT_TRUE(read_probe_log(log_).empty());
     EXPECT_EQ(checkout_of("b.c").checkout_user, "someone-else");
 }
+
+TEST_F(ElementOps, UncheckoutTakesTheHyperlinksOfTheDroppedVersionAlong) {
+    ASSERT_EQ(run(ElementOp::Checkout, {path("a.c")}).code(), 0);
+    store().create_vob("\\other", "");
+    Vob& vob = store().vob("\\proj");
+    Vob& other = store().vob("\\other");
+    EventInfo event = EventInfo::current();
+    TypeRecord t;
+    t.object.mtype = kMtHyperlinkType;
+    t.object.name = "CrmRequest";
+    Dbid type = vob.create_type(t, event);
+    Dbid other_type = other.create_type(t, event);
+    Dbid checkout = checkout_of("a.c").dbid;
+    Dbid b0 = vob.latest(vob.find_element("b.c")->main_branch)->dbid;
+    Dbid other_element = other.create_element("o.c", false, "text_file", "", event);
+    Dbid o0 = other.latest(other.element(other_element)->main_branch)->dbid;
+
+    Dbid from_it = vob.create_hyperlink(type, {{}, checkout}, {}, "defect", "SAMPL1", event);
+    Dbid to_it = vob.create_hyperlink(type, {{}, b0}, {{}, checkout}, "", "", event);
+    Dbid unrelated = vob.create_hyperlink(type, {{}, b0}, {}, "defect", "SAMPL2", event);
+    Dbid across = other.create_hyperlink(other_type, {{}, o0}, {vob.info().replica, checkout}, "", "", event);
+    vob.add_incoming(other.info().replica, across, checkout);
+
+    ASSERT_EQ(run(ElementOp::Uncheckout, {path("a.c")}).code(), 0);
+    EXPECT_FALSE(vob.hyperlink(from_it));
+    EXPECT_FALSE(vob.hyperlink(to_it));
+    EXPECT_FALSE(other.hyperlink(across));
+    EXPECT_TRUE(vob.incoming(checkout).empty());
+    EXPECT_TRUE(vob.hyperlink(unrelated));
+}
