@@ -196,6 +196,17 @@ void Database::create(const std::string& name, SchemaLevel level) {
         throw;
     }
     sqlite3_close(db);
+    // A log left by a database of the same name that was deleted by hand would
+    // be replayed into the new one.
+    if (!std::filesystem::exists(path))
+        for (const char* suffix : {"-wal", "-shm"}) {
+            std::error_code ec;
+            std::filesystem::remove(path.string() + suffix, ec);
+            if (ec) {
+                std::filesystem::remove(tmp);
+                throw StoreError("cannot remove the old " + path.string() + suffix + ": " + ec.message());
+            }
+        }
     // link() fails when another process made the database meanwhile: never replace one.
     int rc = link(tmp.c_str(), path.c_str());
     std::filesystem::remove(tmp);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
 
 #include "tavrel/store/database.h"
 #include "tavrel/store/error.h"
@@ -56,6 +59,27 @@ TEST_F(StoreFixture, DatabaseNamesAreCheckedBeforeTheyBecomePaths) {
         EXPECT_THROW(Database::create(bad, SchemaLevel::Newer), StoreError) << bad;
     }
     EXPECT_THROW(Database("missing"), StoreError);
+}
+
+// The log of a database stays beside it after the last close; a database made
+// again under the name of one deleted by hand must not take that log in.
+TEST_F(StoreFixture, ADatabaseMadeAgainStartsEmpty) {
+    Database::create("SAMPL", SchemaLevel::Newer);
+    {
+        Database db("SAMPL");
+        db.add_user({"ann", "", true}, "annpw");
+    }
+    ASSERT_TRUE(std::filesystem::exists(database_path("SAMPL").string() + "-wal"));
+    std::filesystem::remove(database_path("SAMPL"));
+    Database::create("SAMPL", SchemaLevel::Older);
+    Database db("SAMPL");
+    EXPECT_TRUE(db.users().empty());
+    EXPECT_EQ(db.schema().record_type("mx_change_set"), nullptr);
+    sqlite3_stmt* check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.handle(), "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
 }
 
 TEST_F(StoreFixture, ImportingThePackageTwiceFailsAndChangesNothing) {
