@@ -15,8 +15,12 @@
 
 namespace {
 
+// Called at character boundaries only. In the locale code pages a byte below
+// 0x80 that begins a character is that whole character (lead bytes of
+// multibyte characters are 0x80 and above), so only those need mbrlen.
 std::size_t char_len(const char* p, std::size_t remaining) {
     if (remaining == 0 || *p == '\0') return 0;
+    if (static_cast<unsigned char>(*p) < 0x80 || MB_CUR_MAX == 1) return 1;
     std::mbstate_t state{};
     std::size_t n = std::mbrlen(p, remaining, &state);
     if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) || n == 0) return 1;
@@ -35,6 +39,13 @@ int strutl_mblen(const char* text, unsigned remaining) {
 int strutl_find_str(const char* text, unsigned from, const char* needle, unsigned* position) {
     if (!text || !needle || !*needle) return 0;
     std::size_t length = std::strlen(text), nlen = std::strlen(needle);
+    if (MB_CUR_MAX == 1) {   // every byte is a character
+        if (from >= length) return 0;
+        const void* hit = ::memmem(text + from, length - from, needle, nlen);
+        if (!hit) return 0;
+        if (position) *position = static_cast<unsigned>(static_cast<const char*>(hit) - text);
+        return 1;
+    }
     // Walk whole characters from the start so that `from` inside a character
     // never yields a hit on a trail byte.
     std::size_t i = 0;

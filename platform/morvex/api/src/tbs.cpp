@@ -58,7 +58,33 @@ std::string vformat(const char* format, va_list args) {
 
 }  // namespace
 
+namespace {
+
+constexpr int kGenericCount = 48;
+
+struct GenericTable {
+    const char* texts[kGenericCount];
+    std::uint16_t ids[kGenericCount];
+    msg_table table;
+    GenericTable() {
+        for (int i = 0; i < kGenericCount; ++i) {
+            texts[i] = "%s\n";
+            ids[i] = static_cast<std::uint16_t>(i + 1);
+        }
+        texts[TBS_MSG_CALL_FAILED] = "%s: %s\n";
+        texts[TBS_MSG_CALL_ARG_FAILED] = "%s(%s): %s\n";
+        table = {"tbs_lib", "tbs", 1, kGenericCount, texts, ids};
+    }
+};
+
+}  // namespace
+
 extern "C" {
+
+const msg_table* _tbs_tbs_msg_table_adr(void) {
+    static const GenericTable generic;
+    return &generic.table;
+}
 
 const tbs_uuid_t TBS_UUID_NULL = {};
 const tbs_oid_t TBS_OID_NULL = {};

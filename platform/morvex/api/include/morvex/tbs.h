@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "morvex/imsg.h"
 #include "morvex/store/status.h"
 
 extern "C" {
@@ -45,6 +46,13 @@ tbs_status_t tbs_errno2status(int error_number);
 // Never fails towards the caller and changes nothing of the caller's.
 void tbs_log_int_error(const char* set_name, const void* table, int position, const char* source_path,
                        int line, int reserved, ...);
+
+// The platform's generic message table (catalog "tbs_lib", set "tbs").
+// Position 46 "%s: %s\n" (a function's name, a text) and 47 "%s(%s): %s\n"
+// (a function's name, an argument, a text); the positions before them are
+// "%s\n" (one text).
+const msg_table* _tbs_tbs_msg_table_adr(void);
+enum { TBS_MSG_CALL_FAILED = 46, TBS_MSG_CALL_ARG_FAILED = 47 };
 
 // Object ids and UUIDs: 16 bytes, null = all zero.
 typedef struct tbs_uuid_s { std::uint8_t bytes[16]; } tbs_uuid_t;
