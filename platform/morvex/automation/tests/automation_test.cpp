@@ -5,13 +5,10 @@
 #include "morvex/cmd/cmd_api.h"
 #include "morvex/store/status.h"
 #include "morvex/store/store.h"
-#include "win/types.h"
 #include "tvmx_test/run_program.h"
 #include "tvmx_test/temp_host.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 using namespace morvex;
 
@@ -29,16 +26,10 @@ protected:
         register_server();
     }
     void TearDown() override { api::reset_store(); }
-    // What `regsvr tvmx_morvex_automation.so` does: the module registers itself
-    // in the host's registry.
+    // The module is registered in the host's registry as an installation does it.
     static void register_server() {
-        std::string module = tvmx_test::lib_path("tvmx_morvex_automation.so");
-        void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        auto entry = reinterpret_cast<HRESULT (*)()>(dlsym(handle, "DllRegisterServer"));
-        ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry(), S_OK);
-        dlclose(handle);
+        auto r = tvmx_test::run("regsvr", {tvmx_test::lib_path("tvmx_morvex_automation.so")});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     }
     Store& store() { return api::store(); }
     tvmx_test::RunResult client(std::vector<std::string> args) {
