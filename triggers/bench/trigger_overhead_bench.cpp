@@ -1,0 +1,111 @@
+// What the trigger programs add to a checkin: one `mx checkin` of N checked-out
+// elements with the checkin trigger type (one dialog, answered for the rest of
+// the series, then the saved answer applied element by element) against the
+// same checkin with no trigger types, and against a bare process start.
+//
+// Needs the whole build (mx, tv, regsvr, the modules); each benchmark makes
+// its own host. Per-element figures are in the counters.
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "tvmx_test/run_program.h"
+#include "tvmx_test/temp_host.h"
+
+namespace {
+
+void must(const std::string& program, const std::vector<std::string>& args, const std::string& input = "") {
+    tvmx_test::RunOptions options;
+    if (!input.empty()) options.stdin_text = input;
+    auto r = tvmx_test::run(program, args, options);
+    if (r.exit_code != 0) throw std::runtime_error(program + " " + (args.empty() ? "" : args[0]) + ": " + r.err);
+}
+
+struct Host {
+    tvmx_test::TempHost host;
+    std::vector<std::string> paths;
+    std::string request;
+
+    Host(int elements, bool triggers) {
+        must("mx", {"host", "init"});
+        for (const char* module : {"tvmx_morvex_automation.so", "libtvmx_tavrel_automation.so", "TVMXInt.so"})
+            must("regsvr", {tvmx_test::lib_path(module)});
+        must("tvreg", {"set", "HKLM\\Software\\Vosta\\Morvex\\CurrentVersion", "ProductHome", "sz",
+                       tvmx_test::bin_path("..")});
+        must("mx", {"mkvob", "\\proj"});
+        must("mx", {"mount", "\\proj"});
+        must("mx", {"mkview", "v1"});
+        for (int i = 0; i < elements; ++i) {
+            std::string name = "f" + std::to_string(i) + ".c";
+            must("mx", {"mkelem", "--content", name, "\\proj\\" + name});
+            paths.push_back((host.root() / "views" / "v1" / "proj" / name).string());
+        }
+        must("tv", {"mkdb", "SAMPL"});
+        must("tv", {"useradd", "SAMPL", "admin", "--admin"}, "pw\n");
+        must("tv", {"login", "SAMPL", "admin"}, "pw\n");
+        auto created = tvmx_test::run("tv", {"create", "defect", "headline=bench"});
+        request = created.out.substr(0, created.out.find('\n'));
+        if (triggers) {
+            must("mx", {"cmd", "mkhltype -shared -c \"Tavrel Integration\" CrmRequest@\\proj"});
+            must("mx", {"cmd", "mktrtype -c \"Tavrel Integration\" -element -all -preop checkin -execwin "
+                               "\"tvtrigger_coci.exe -entitydef defect\" -execunix \"tvmx_trigger -entitydef defect\" "
+                               "tv_ci_trigger@\\proj"});
+        }
+    }
+
+    void checkin(benchmark::State& state) {
+        std::string script = (host.root() / "answers.txt").string();
+        // One element is a series of one: its dialog has no "rest of the series" button.
+        std::string button = paths.size() > 1 ? "1003" : "OK";
+        tvmx_test::write_file(script, "window 7001\ncheckitem 1001 1 \"" + request + "\"\npress " + button + "\nend\n");
+        tvmx_test::RunOptions options;
+        options.env = {{"TVMX_UI_SCRIPT", script}};
+        std::vector<std::string> co{"checkout", "-nc"}, ci{"checkin", "-nc"};
+        co.insert(co.end(), paths.begin(), paths.end());
+        ci.insert(ci.end(), paths.begin(), paths.end());
+        for (auto _ : state) {
+            state.PauseTiming();
+            must("mx", co);
+            state.ResumeTiming();
+            auto r = tvmx_test::run("mx", ci, options);
+            if (r.exit_code != 0) {
+                state.SkipWithError(("checkin failed: " + r.err).c_str());
+                break;
+            }
+        }
+        state.counters["per_element"] =
+            benchmark::Counter(double(paths.size()), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+    }
+};
+
+void BM_BareProcessStart(benchmark::State& state) {
+    for (auto _ : state) {
+        auto r = tvmx_test::run("/bin/true", {});
+        benchmark::DoNotOptimize(r.exit_code);
+    }
+}
+BENCHMARK(BM_BareProcessStart)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
+
+void BM_CheckinWithoutTriggers(benchmark::State& state) {
+    Host host(int(state.range(0)), false);
+    host.checkin(state);
+}
+BENCHMARK(BM_CheckinWithoutTriggers)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_CheckinWithTriggerSeries(benchmark::State& state) {
+    Host host(int(state.range(0)), true);
+    host.checkin(state);
+}
+BENCHMARK(BM_CheckinWithTriggerSeries)
+    ->Arg(1)
+    ->Arg(25)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
