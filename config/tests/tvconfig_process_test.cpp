@@ -1,0 +1,224 @@
+// tvconfig run as a program on a fresh host, answered by a script: the
+// policy it applies is checked in Morvex with `mx`, and read back by a
+// second run; the schema upgrade runs the tracker's real load tool.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tvmx_test/run_program.h"
+#include "tvmx_test/temp_host.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct ConfigRun {
+    tvmx_test::RunResult result;
+    std::string log;
+};
+
+class TvconfigProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (std::vector<std::string> args : {std::vector<std::string>{"host", "init"},
+                                              {"mkvob", "-c", "project sources", "\\proj"},
+                                              {"mktype", "brtype", "dev", "\\proj"},
+                                              {"mktype", "brtype", "rel", "\\proj"}})
+            must("mx", args);
+    }
+
+    static std::string must(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& input = "") {
+        tvmx_test::RunOptions options;
+        if (!input.empty()) options.stdin_text = input;
+        tvmx_test::RunResult r = tvmx_test::run(program, args, options);
+        if (r.exit_code != 0) ADD_FAILURE() << program << " " << (args.empty() ? "" : args[0]) << ": " << r.err;
+        return r.out;
+    }
+
+    ConfigRun tvconfig(const std::string& script) {
+        static int n = 0;
+        ++n;
+        std::string script_path = (host_.root() / ("script" + std::to_string(n))).string();
+        std::string log_path = (host_.root() / ("log" + std::to_string(n))).string();
+        tvmx_test::write_file(script_path, script);
+        tvmx_test::RunOptions options;
+        options.env = {{"TVMX_UI_SCRIPT", script_path}, {"TVMX_UI_LOG", log_path}};
+        ConfigRun run;
+        run.result = tvmx_test::run("tvconfig", {}, options);
+        run.log = tvmx_test::read_file(log_path);
+        return run;
+    }
+
+    // The action texts of a trigger type as Morvex keeps them ("6: text").
+    static std::vector<std::string> actions(const std::string& type) {
+        std::vector<std::string> out;
+        std::istringstream in(must("mx", {"lstype", "--kind", "trtype", "--long", "\\proj"}));
+        std::string line;
+        bool in_type = false;
+        while (std::getline(in, line)) {
+            if (line.rfind("trtype ", 0) == 0) in_type = line == "trtype \"" + type + "\"";
+            else if (in_type && line.rfind("  action ", 0) == 0) out.push_back(line.substr(9));
+        }
+        return out;
+    }
+
+    // The lines of the last logged showing of page 151.
+    static std::string last_vob_page(const std::string& log) {
+        std::size_t at = log.rfind("page \"Morvex - Tavrel Integration\" dialog 151");
+        if (at == std::string::npos) return {};
+        std::size_t end = log.find("\naction", at);
+        return log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+
+    tvmx_test::TempHost host_;
+};
+
+TEST_F(TvconfigProcess, AppliedPolicyIsWrittenAsTriggerTypesAndReadBack) {
+    must("tv", {"install", "--version", "1.1"});   // the tracker page lets the test switch tabs
+    ConfigRun apply = tvconfig(
+        "window *\n"
+        "  select 1015 \\proj\n"
+        "  check 1014 1\n"
+        "  check 1005 1\n"
+        "  check 1041 1\n"
+        "  check 1008 1\n"
+        "  checkitem 1006 1 rel\n"
+        "  set 1012 bug\n"
+        "  press OK\n"
+        "end\n");
+    ASSERT_EQ(apply.result.exit_code, 0) << apply.result.err << apply.log;
+    EXPECT_THAT(apply.log, Not(HasSubstr("\nbox "))) << "no check or failure was reported";
+
+    EXPECT_EQ(actions("tv_co_trigger"), (std::vector<std::string>{"6: tvtrigger_coci.exe -entitydef bug",
+                                                                  "5: tvmx_launch TVMX/config.pl -entitydef bug"}));
+    EXPECT_EQ(actions("tv_unco_trigger"),
+              (std::vector<std::string>{"6: tvtrigger_unco.exe", "5: tvmx_launch TVMX/config.pl"}));
+    EXPECT_EQ(actions("tv_ci_trigger"),
+              (std::vector<std::string>{"6: tvtrigger_coci.exe -required -entitydef bug",
+                                        "5: tvmx_launch TVMX/config.pl -required -entitydef bug"}));
+    EXPECT_EQ(actions("tv_postci_trigger"),
+              (std::vector<std::string>{"6: cmd /c set NULL_V1_TRIGGER=-silent", "5: tvmx_launch TVMX/config.pl -postop"}));
+    EXPECT_THAT(must("mx", {"lstype", "--kind", "hltype", "\\proj"}), HasSubstr("CrmRequest"));
+
+    // A second run reads the VOB's policy back into the page.
+    ConfigRun reread = tvconfig(
+        "window *\n"
+        "  select 1015 \\proj\n"
+        "  tab 1\n"
+        "  tab 0\n"
+        "  press Cancel\n"
+        "end\n");
+    ASSERT_EQ(reread.result.exit_code, 0) << reread.result.err << reread.log;
+    std::string page = last_vob_page(reread.log);
+    for (const char* shown : {"radio 1014 \"Prompt the user for optional change requests\" checked",
+                              "radio 1005 \"Prompt user and require one or more change requests\" checked",
+                              "radio 1041 \"V1 - Programs\" checked", "radio 1045 \"V2 - Perl\" checked",
+                              "radio 1008 \"Policies apply to branches of selected types\" checked",
+                              "item \"rel\" checked", "item \"dev\" unchecked", "edit 1012 \"bug\"",
+                              "edit 1046 \"TVMX/config.pl\""})
+        EXPECT_THAT(page, HasSubstr(shown)) << page;
+
+    // Both policies "never": the types go, the hyperlink type too.
+    ConfigRun clear = tvconfig(
+        "window *\n"
+        "  select 1015 \\proj\n"
+        "  check 1013 1\n"
+        "  check 1003 1\n"
+        "  press Apply\n"
+        "  press Cancel\n"
+        "end\n");
+    ASSERT_EQ(clear.result.exit_code, 0) << clear.result.err << clear.log;
+    EXPECT_THAT(must("mx", {"lstype", "--kind", "trtype", "\\proj"}), Not(HasSubstr("tv_")));
+    EXPECT_THAT(must("mx", {"lstype", "--kind", "hltype", "\\proj"}), Not(HasSubstr("CrmRequest")));
+}
+
+TEST_F(TvconfigProcess, ChecksStopTheApplyAndKeepTheSheetOpen) {
+    // A record type that would break every checkin, then one the user fixes.
+    ConfigRun run = tvconfig(
+        "window *\n"
+        "  select 1015 \\proj\n"
+        "  check 1014 1\n"
+        "  check 1042 1\n"
+        "  check 1051 1\n"
+        "  set 1043 TVMX\\config.pl\n"
+        "  press OK\n"
+        "answer OK require UNC path\n"
+        "  set 1043 \\\\host\\share\\dir\\config.pl\n"
+        "  set 1012 Change Request\n"
+        "  press OK\n"
+        "answer OK letters, digits\n"
+        "  set 1012 defect\n"
+        "  press OK\n"
+        "end\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    EXPECT_EQ(actions("tv_co_trigger"),
+              (std::vector<std::string>{
+                  "6: \\\\host\\share\\dir\\tvmx_launch.bat config.pl -central \\\\host\\share\\dir -entitydef defect",
+                  "5: tvmx_launch TVMX/config.pl -entitydef defect"}));
+    // Checkout-only with V2 on both sides: a silent checkin type.
+    EXPECT_EQ(actions("tv_ci_trigger").at(1), "5: tvmx_launch TVMX/config.pl -silent -entitydef defect");
+}
+
+TEST_F(TvconfigProcess, LeavingAChangedVobAsksAndCancelKeepsIt) {
+    must("mx", {"mkvob", "-c", "tools", "\\tools"});
+    ConfigRun run = tvconfig(
+        "window *\n"
+        "  select 1015 \\proj\n"
+        "  check 1014 1\n"
+        "  select 1015 \\tools\n"
+        "answer CANCEL The settings have changed for vob tag \\proj.\n"
+        "  select 1015 \\tools\n"
+        "answer YES The settings have changed for vob tag \\proj.\n"
+        "  press Cancel\n"
+        "end\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    // After Cancel the control shows \proj again; Yes applied \proj's change before moving on.
+    EXPECT_EQ(actions("tv_co_trigger").size(), 2u);
+}
+
+TEST_F(TvconfigProcess, SchemaUpgradeRunsTheLoadTool) {
+    must("tv", {"install", "--version", "1.1"});
+    must("tv", {"mkdb", "legacy", "--schema", "older"});
+    must("tv", {"useradd", "legacy", "admin", "--admin"}, "adminpw\n");
+    ConfigRun run = tvconfig(
+        "window *\n"
+        "  tab 1\n"
+        "  set 1021 adminpw\n"
+        "  set 1023 legacy\n"
+        "  click 1022\n"
+        "answer OK Schema update succeeded\n"
+        "  click 1022\n"
+        "answer OK Schema update failed!\n"   // the package is there already
+        "  set 1020 \"\"\n"
+        "  click 1022\n"
+        "answer OK You must provide a Tavrel login user name.\n"
+        "  tab 0\n"
+        "  press Cancel\n"
+        "end\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    EXPECT_THAT(run.log, HasSubstr("icon=information \"Schema update succeeded."));
+    EXPECT_THAT(run.log, Not(HasSubstr("adminpw"))) << "the password is never logged";
+    EXPECT_THAT(must("tv", {"schema", "legacy"}), HasSubstr("mx_change_set"));
+    // Leaving the page kept the schema name; the password is never stored.
+    tvmx_test::RunResult profile = tvmx_test::run(
+        "tvreg", {"get", "HKCU\\Software\\Vosta\\Morvex\\CurrentVersion\\Tavrel Integration\\tvconfig\\Tavrel Schema",
+                  "Schema Name"});
+    EXPECT_THAT(profile.out, HasSubstr("legacy"));
+}
+
+TEST_F(TvconfigProcess, TrackerPageOnlyForOldTrackerVersions) {
+    struct Case {
+        const char* version;
+        bool tracker_page;
+    } cases[] = {{nullptr, false}, {"1.1", true}, {"2.0", false}, {"2.1", false}, {"7.0", false}, {"10.0", true}};
+    for (const Case& c : cases) {
+        if (c.version) must("tv", {"install", "--version", c.version});
+        ConfigRun run = tvconfig("window *\n  tab 1\n  press Cancel\nend\n");
+        EXPECT_EQ(run.result.exit_code == 0, c.tracker_page) << (c.version ? c.version : "none") << run.log;
+    }
+}
+
+}  // namespace
