@@ -55,8 +55,13 @@ Store& Store::instance() {
 sqlite3* Store::db() {
     std::string path = (host_root() / "registry.db").string();
     if (db_ && path == path_ && pid_ == getpid()) return db_;
-    if (db_ && pid_ == getpid()) sqlite3_close_v2(db_);
-    // After fork the parent's connection is not ours to use or close.
+    if (db_ && pid_ == getpid()) {
+        sql::drop_statements(db_, true);
+        sqlite3_close_v2(db_);
+    } else if (db_) {
+        // After fork the parent's connection is not ours to use or close.
+        sql::drop_statements(db_, false);
+    }
     db_ = nullptr;
     if (!open(path)) return nullptr;
     return db_;
@@ -107,6 +112,7 @@ bool Store::open(const std::string& path) {
     }
     if (!ok) {
         if (last_error_.empty()) last_error_ = std::string("cannot set up ") + path + ": " + sqlite3_errmsg(db);
+        sql::drop_statements(db, true);
         sqlite3_close_v2(db);
         return false;
     }

@@ -1,6 +1,12 @@
 #pragma once
 // A thin layer over SQLite for the registry store: prepared statements with
 // bound parameters, and transactions that roll back unless committed.
+//
+// Prepared statements are kept per connection and reused: preparing is most
+// of the cost of a registry call, and a program makes many. One is kept per
+// distinct text, so texts must be fixed (values are bound, never written into
+// the text). A connection's kept statements must be dropped
+// (drop_statements) before it is closed.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -11,7 +17,10 @@ namespace win::sql {
 
 class Statement {
 public:
+    // A kept statement of `db` for `text` when one is free, else a newly
+    // prepared one; either way reset, with no bindings.
     Statement(sqlite3* db, std::string_view text);
+    // Resets the statement and gives it back for reuse (or finalizes it).
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -28,9 +37,14 @@ public:
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
+    bool kept_ = false;  // belongs to the connection's kept statements
 };
 
-// Runs a statement without results; true on success.
+// Forgets the kept statements of `db`: finalized when `finalize`, else (a
+// connection inherited over fork, which is not ours to touch) only forgotten.
+void drop_statements(sqlite3* db, bool finalize);
+
+// Runs statements without results; true on success.
 bool exec(sqlite3* db, const char* text);
 
 class Transaction {

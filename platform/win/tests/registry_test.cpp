@@ -291,6 +291,27 @@ TEST_F(Registry, ThreadsCreatingTheSameKeys) {
     EXPECT_EQ(names.size(), 20u);
 }
 
+// Changing hosts within one process moves every call to the other host's
+// store, and back again, with nothing of one store showing in the other.
+TEST_F(Registry, EachHostItsOwnStore) {
+    const std::u16string path = u"Software\\PerHost";
+    ASSERT_EQ(win::reg_set_dword(HKEY_LOCAL_MACHINE, path, u"Which", 1), ERROR_SUCCESS);
+    for (int round = 0; round < 2; ++round) {
+        tvmx_test::TempHost other;
+        DWORD which = 0;
+        EXPECT_EQ(win::reg_get_dword(HKEY_LOCAL_MACHINE, path, u"Which", which), ERROR_FILE_NOT_FOUND) << round;
+        ASSERT_EQ(win::reg_set_dword(HKEY_LOCAL_MACHINE, path, u"Which", 2), ERROR_SUCCESS);
+        ASSERT_EQ(win::reg_get_dword(HKEY_LOCAL_MACHINE, path, u"Which", which), ERROR_SUCCESS);
+        EXPECT_EQ(which, 2u);
+    }
+    DWORD which = 0;
+    ASSERT_EQ(win::reg_get_dword(HKEY_LOCAL_MACHINE, path, u"Which", which), ERROR_SUCCESS);
+    EXPECT_EQ(which, 1u);
+    std::vector<std::u16string> names;
+    ASSERT_EQ(win::reg_subkey_names(HKEY_LOCAL_MACHINE, u"Software", names), ERROR_SUCCESS);
+    EXPECT_EQ(names, std::vector<std::u16string>{u"PerHost"});
+}
+
 // Two processes of one host see each other's writes, and concurrent creation
 // of one key by several processes, on a host whose store does not exist yet,
 // gives one key.
