@@ -1,36 +1,34 @@
 #include "platform_calls.h"
 
-#include <cctype>
-
-#include "morvex/vob.h"
+#include "morvex/fileutl.h"
+#include "morvex/vob_utl.h"
 
 namespace tvconfig {
 
+namespace {
+constexpr std::size_t kPathSize = 1024;
+constexpr int kVobKind = 4;
+}  // namespace
+
 PathParts strip_leaf(const std::string& path) {
-    std::size_t at = path.find_last_of("\\/");
-    if (at == std::string::npos) return {"", path};
-    return {path.substr(0, at), path.substr(at + 1)};
+    char dir[kPathSize] = {};
+    char leaf[kPathSize] = {};
+    if (fileutl_strip_leaf(path.c_str(), sizeof dir, dir, sizeof leaf, leaf) != 0) return {"", path};
+    return {dir, leaf};
 }
 
-bool is_unc_path(const std::string& path) {
-    auto sep = [](char c) { return c == '\\' || c == '/'; };
-    if (path.size() < 5 || !sep(path[0]) || !sep(path[1]) || sep(path[2])) return false;
-    std::size_t host_end = path.find_first_of("\\/", 2);
-    return host_end != std::string::npos && host_end + 1 < path.size() && !sep(path[host_end + 1]);
-}
+bool is_unc_path(const std::string& path) { return fileutl_is_unc_pn(path.c_str()) != 0; }
 
-bool is_absolute_path(const std::string& path) {
-    if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return true;
-    return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-           (path[2] == '\\' || path[2] == '/');
-}
+bool is_absolute_path(const std::string& path) { return fileutl_is_abspn(path.c_str()) != 0; }
 
 int resolve_vob(const std::string& tag, vob_t* vob) {
     *vob = 0;
-    vob_t checked = 0;
-    int status = vob_resolve_vob(tag.c_str(), 0, &checked);
+    vob_t resolved = 0;
+    int status = vob_resolve_general(tag.c_str(), kVobKind, 0, 0, &resolved, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr);
     if (status != 0) return status;
-    // The type calls take the command library's handle of the VOB.
+    // The type calls take the command library's handle of the VOB, which is
+    // not (yet) the one the VOB library hands out.
     try {
         *vob = morvex::cmd::vob_handle(tag);
     } catch (...) {
@@ -40,10 +38,7 @@ int resolve_vob(const std::string& tag, vob_t* vob) {
 }
 
 int meta_type_of(const std::string& word) {
-    if (word == "trtype") return kTriggerType;
-    if (word == "brtype") return kBranchType;
-    if (word == "eltype") return kElementType;
-    return 0;
+    return vob_utl_objsel_kind_to_mtype(vob_utl_str_to_objsel_kind(word.c_str()));
 }
 
 }  // namespace tvconfig

@@ -209,6 +209,41 @@ TEST_F(TvconfigProcess, SchemaUpgradeRunsTheLoadTool) {
     EXPECT_THAT(profile.out, HasSubstr("legacy"));
 }
 
+TEST_F(TvconfigProcess, HelpFollowsTheActivePage) {
+    must("tv", {"install", "--version", "1.1"});
+    ConfigRun run = tvconfig("window *\n  press Help\n  tab 1\n  press Help\n  press Cancel\nend\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    std::string help = tvmx_test::read_file((host_.root() / "morvex" / "log" / "help.log").string());
+    std::size_t vobs = help.find("\t1\tmxint_tv/config_vobs.htm\n");
+    std::size_t defs = help.find("\t1\tmxint_tv/add_defs.htm\n");
+    EXPECT_NE(vobs, std::string::npos) << help;
+    EXPECT_NE(defs, std::string::npos) << help;
+    EXPECT_LT(vobs, defs) << help;
+}
+
+TEST_F(TvconfigProcess, RecordTypeComesFromTheProfileAndIsKeptOnOk) {
+    const std::string key = "HKCU\\Software\\Vosta\\Morvex\\CurrentVersion\\Tavrel Integration\\tvconfig\\Tavrel Schema";
+    must("mx", {"mkvob", "-c", "other", "\\other"});
+    struct Case {
+        const char* stored;
+        const char* vob;
+        const char* written;   // into the VOB's types and back into the profile
+    } cases[] = {
+        {"", "\\proj", "defect"},     // an empty profile value gives the default
+        {"bug", "\\other", "bug"},    // a VOB without types takes the profile's
+        {"task", "\\proj", "defect"}, // a VOB's own record type wins over the profile's
+    };
+    for (const Case& c : cases) {
+        must("tvreg", {"set", key, "Record Type", "sz", c.stored});
+        // The record-type edit takes the application's record type when it becomes enabled.
+        ConfigRun run = tvconfig(std::string("window *\n  select 1015 ") + c.vob + "\n  check 1014 1\n  press OK\nend\n");
+        ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+        EXPECT_THAT(must("mx", {"lstype", "--kind", "trtype", "--long", c.vob}),
+                    HasSubstr(std::string("TVMX\\config.pl -entitydef ") + c.written + "\n"));
+        EXPECT_EQ(must("tvreg", {"get", key, "Record Type"}), std::string(c.written) + "\n");
+    }
+}
+
 TEST_F(TvconfigProcess, TrackerPageOnlyForOldTrackerVersions) {
     struct Case {
         const char* version;
