@@ -7,9 +7,17 @@
 namespace {
 
 int run_host(mx::Args& args) {
-    auto o = args.parse({});
-    o.expect_positional(1, 1);
+    auto o = args.parse({.values = {"--os", "--options"}});
+    o.expect_positional(1, o.positional.empty() || o.positional[0] != "add" ? 1 : 2);
+    if (o.positional[0] != "add" && (o.values.count("--os") || o.values.count("--options")))
+        throw mx::UsageError("--os and --options are for \"host add\"");
     morvex::Host host;
+    if (o.positional[0] == "add") {
+        if (o.positional.size() != 2) throw mx::UsageError("host add needs a host name");
+        mx::store().registry().set_host({o.positional[1], o.value("--os"), o.value("--options")});
+        mx::print("Added host " + o.positional[1]);
+        return 0;
+    }
     if (o.positional[0] == "init") {
         bool fresh = !host.initialised();
         host.init();
@@ -65,7 +73,8 @@ int run_clearparam(mx::Args& args) {
 
 }  // namespace
 
-MX_COMMAND(host, "host", "initialise the host folder (TVMX_HOST) or show it", "host init|show", run_host);
+MX_COMMAND(host, "host", "initialise the host folder (TVMX_HOST), show it, or add a host to its registry",
+           "host init | host show | host add [--os OSNAME] [--options TEXT] NAME", run_host);
 MX_COMMAND(setparam, "setparam", "set a platform parameter (20: the default views, comma-separated)",
            "setparam NUMBER TEXT", run_setparam);
 MX_COMMAND(getparam, "getparam", "print a platform parameter", "getparam NUMBER", run_getparam);

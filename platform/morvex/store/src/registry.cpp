@@ -260,6 +260,30 @@ void Registry::add_host(const std::string& name) {
     sql::Stmt(*db_, "INSERT OR IGNORE INTO hosts(name) VALUES(?)").bind(1, name).run();
 }
 
+// A host's broker texts live in the settings table ("host-os:<name>",
+// "host-options:<name>"), so hosts need no schema of their own.
+std::optional<Registry::HostInfo> Registry::host(const std::string& name) {
+    sql::Stmt known(*db_, "SELECT 1 FROM hosts WHERE name = ?");
+    known.bind(1, name);
+    if (!known.step()) return std::nullopt;
+    HostInfo info{name, {}, {}};
+    sql::Stmt s(*db_, "SELECT name, value FROM settings WHERE name IN (?1, ?2)");
+    s.bind(1, "host-os:" + name).bind(2, "host-options:" + name);
+    while (s.step()) (s.text(0).rfind("host-os:", 0) == 0 ? info.os : info.options) = s.text(1);
+    return info;
+}
+
+void Registry::set_host(const HostInfo& info) {
+    if (info.name.empty()) fail(kBadName, "A host name must not be empty");
+    sql::Transaction tx(*db_);
+    sql::Stmt(*db_, "INSERT OR IGNORE INTO hosts(name) VALUES(?)").bind(1, info.name).run();
+    sql::Stmt put(*db_, "INSERT OR REPLACE INTO settings(name, value) VALUES(?, ?)");
+    put.bind(1, "host-os:" + info.name).bind(2, info.os).run();
+    put.reset();
+    put.bind(1, "host-options:" + info.name).bind(2, info.options).run();
+    tx.commit();
+}
+
 std::optional<std::string> Registry::param(int number) {
     sql::Stmt s(*db_, "SELECT value FROM params WHERE number = ?");
     s.bind(1, number);

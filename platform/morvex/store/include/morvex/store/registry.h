@@ -93,9 +93,18 @@ public:
     std::string default_region();
     void set_default_region(const std::string& name);  // kNotFound for an unknown region
 
-    // Hosts known to the registry (this host is added by init).
+    // Hosts known to the registry (this host is added by init), each with
+    // the operating-system name and option text the location broker reports
+    // (empty: this machine's own operating system, no options).
     std::vector<std::string> hosts();
     void add_host(const std::string& name);
+    struct HostInfo {
+        std::string name;
+        std::string os;
+        std::string options;
+    };
+    std::optional<HostInfo> host(const std::string& name);   // nullopt for an unknown host
+    void set_host(const HostInfo& info);                      // adds or replaces; kBadName for an empty name
 
     // Platform parameters by number (20: the list of default views).
     std::optional<std::string> param(int number);
