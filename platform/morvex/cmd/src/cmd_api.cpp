@@ -1,7 +1,6 @@
 #include "morvex/cmd/cmd_api.h"
 
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "morvex/api_support.h"
@@ -11,34 +10,12 @@
 
 namespace morvex::cmd {
 
-namespace {
+vob_t vob_handle(const std::string& vob_tag) { return api::vob_handle(vob_tag); }
 
-// Handles are 1-based positions in this table of replica UUIDs.
-std::mutex handle_lock;
-std::vector<Uuid> handle_replicas;
-
-}  // namespace
-
-vob_t vob_handle(const std::string& vob_tag) {
-    auto tag = api::store().find_vob_tag(vob_tag);
-    if (!tag) fail(kNotFound, "Unable to find VOB \"" + vob_tag + "\".");
-    std::lock_guard<std::mutex> guard(handle_lock);
-    for (std::size_t i = 0; i < handle_replicas.size(); ++i)
-        if (handle_replicas[i] == tag->replica) return i + 1;
-    handle_replicas.push_back(tag->replica);
-    return handle_replicas.size();
-}
-
-static Uuid replica_of(vob_t vob) {
-    std::lock_guard<std::mutex> guard(handle_lock);
-    if (vob == 0 || vob > handle_replicas.size()) fail(kNotFound, "Invalid VOB handle.");
-    return handle_replicas[vob - 1];
-}
-
-Vob& vob_of(vob_t vob) { return api::store().vob_by_replica(replica_of(vob)); }
+Vob& vob_of(vob_t vob) { return api::vob_of(vob); }
 
 std::string vob_tag_of(vob_t vob) {
-    auto tag = api::store().find_vob_by_replica(replica_of(vob));
+    auto tag = api::store().find_vob_by_replica(api::vob_replica(vob));
     if (!tag) fail(kNotFound, "The VOB of this handle is no longer registered.");
     return tag->tag;
 }

@@ -160,10 +160,14 @@ TEST_F(Interpreter, TypeListGivesIdsAndNamesInCreationOrder) {
         ASSERT_EQ(cmdsyn_exec(line.c_str(), area_), 0);
     }
     ASSERT_EQ(cmdsyn_exec("rmtype trtype:tv_unco_trigger@\\proj", area_), 0);
+    // The handle the platform resolves a tag to serves here as it stands.
+    vob_t resolved = 0;
+    ASSERT_EQ(vob_resolve_vob("/proj", 0, &resolved), 0);
+    EXPECT_EQ(resolved, handle_);
     dbid_t* ids = nullptr;
     char** names = nullptr;
     int count = 0;
-    ASSERT_EQ(cmd_utl_get_types(area_, handle_, kMtTriggerType, 0, &ids, &names, &count), 0);
+    ASSERT_EQ(cmd_utl_get_types(area_, resolved, kMtTriggerType, 0, &ids, &names, &count), 0);
     ASSERT_EQ(count, 2);
     EXPECT_STREQ(names[0], "tv_co_trigger");
     EXPECT_STREQ(names[1], "tv_ci_trigger");

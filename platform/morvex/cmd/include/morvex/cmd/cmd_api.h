@@ -3,18 +3,15 @@
 // running a command line, listing the types of a VOB, and reading a type's
 // definition back.
 //
-// VOB handles: a vob_t names one VOB for the life of the process (the same
-// VOB always gets the same handle); 0 is no VOB. morvex::cmd::vob_handle()
-// makes one from a VOB tag.
+// VOB handles are the platform's one table (morvex/vob.h): a handle from
+// vob_resolve_vob or vob_resolve_general serves here as it stands.
 #include <cstdint>
 #include <string>
 
 #include "morvex/stg.h"
+#include "morvex/vob.h"
 
 extern "C" {
-
-typedef std::uintptr_t vob_t;
-typedef std::int64_t dbid_t;
 
 // Runs one interpreter command line (lstype, mkhltype, mkbrtype, mkeltype,
 // mklbtype, mktrtype, rmtype; see morvex/cmd/command.h for the forms).
@@ -89,7 +86,8 @@ class Vob;
 }
 
 namespace morvex::cmd {
-// The handle of the VOB with this tag (Error kNotFound when not registered).
+// The handle of the VOB with this tag (Error kNotFound when not registered);
+// the same as morvex::api::vob_handle.
 vob_t vob_handle(const std::string& vob_tag);
 // The open VOB of a handle in this thread's store (Error kNotFound for a bad handle).
 Vob& vob_of(vob_t vob);
