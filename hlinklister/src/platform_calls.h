@@ -1,0 +1,88 @@
+#pragma once
+// VOB, hyperlink and file calls of the Morvex platform that the lister needs
+// and the platform library does not offer yet. Same shapes and results as
+// the platform's other calls (0 or a TBS_ST_* code; fault injection and the
+// call log by name), over the platform's own store, in a namespace of their
+// own so they never clash with the platform's when it gains them.
+#include <cstdint>
+#include <cstdio>
+
+#include "morvex/tbs.h"
+#include "morvex/vob.h"
+
+namespace strandlist_platform {
+
+// The VOB UUID (the family UUID) of the VOB whose storage folder this is.
+// TBS_ST_NOT_FOUND when no registered VOB has that storage.
+int vob_ob_stg_pname_to_vob_uuid(const char* storage_path, tbs_uuid_t* out);
+
+// A handle of the VOB replica registered with that replica and family UUID.
+// Host and global path are those of the registry entry (not checked here).
+// TBS_ST_NOT_FOUND for a replica of no registered VOB.
+int vob_ob_register_replica(const tbs_uuid_t* replica, const tbs_uuid_t* family, const char* host,
+                            const char* global_path, int flag, vob_t* vob);
+
+// The object of meta-type `mtype` named `name` (types: 16 hyperlink type).
+// TBS_ST_NOT_FOUND when there is none.
+int vob_obj_resolve(vob_t vob, int mtype, const char* name, dbid_t* out);
+
+// The VOB's tag into tag (size bytes). TBS_ST_ERROR when it does not fit.
+int vob_ob_get_tag(vob_t vob, int flag, int size, char* tag);
+
+// The hyperlinks of one type, in dbid order, at most `max` a call, with the
+// platform's listing protocol: cursor 0 starts; a call that delivers
+// entries leaves a non-zero cursor; the end is a call that delivers nothing
+// and gives back cursor 0 (vob_ob_cursor_close ends one early).
+int vob_hltype_next_hlinks(vob_t vob, dbid_t hltype, vob_cursor_t* cursor, int max, vob_hlinkh_t* hlinks,
+                           int* count);
+
+struct vob_hlink_info_t {
+    dbid_t hlink = 0;          // the hyperlink object
+    dbid_t from_object = 0;    // 0 when the hyperlink starts at a text only
+    const char* from_text = "";
+    const char* to_text = "";
+};
+// The parts of a listed hyperlink. The texts stay valid until the next call
+// in this thread.
+int vob_hlink_hlinkh_get_info(vob_t vob, vob_hlinkh_t hlink, int flag, vob_hlink_info_t* info);
+
+// The pathname of an object seen through the view: "<view root>/<VOB tag
+// leaf>/<element path>", with "@@<branch path>" or "@@<version id>" for a
+// branch or version. TBS_ST_NOT_FOUND for an unknown view or object,
+// TBS_ST_ERROR for an object without a pathname or a pathname that does not
+// fit.
+int vob_obj_to_pname(vob_t vob, dbid_t object, const char* view_tag, int flag1, int flag2, int size, char* out);
+
+// The hyperlink's id string "<type>@<dbid>@<VOB tag>" (as the mx tool prints it).
+int vob_hlink_get_idstr(vob_t vob, dbid_t hlink, int size, char* out);
+
+int vob_obj_get_oid(vob_t vob, dbid_t object, tbs_oid_t* out);
+
+// What the VOB stored of an object's file status: the time it was stored
+// (its first event), in seconds since 1970.
+struct vob_fstat_t {
+    std::int64_t stored_time = 0;
+    int mode = 0;
+};
+int vob_obj_get_stored_fstat_db(vob_t vob, dbid_t object, vob_fstat_t* out);
+
+struct vob_event_t {
+    std::int64_t id = 0;
+    std::int64_t time = 0;     // seconds since 1970
+    int kind = 0;
+};
+// The latest event of `kind` (1: creation) on the object; TBS_ST_NOT_FOUND
+// when it has none. Quiet: no event is an ordinary answer.
+int vob_obj_find_event(vob_t vob, dbid_t object, int kind, int flag, vob_event_t* out);
+
+// The replica that masters the object, and the name of an object or replica.
+// A VOB of this platform has one replica; it is named by this reserved dbid.
+inline constexpr dbid_t kOwnReplica = -1;
+int vob_obj_get_master(vob_t vob, dbid_t object, int flag, dbid_t* replica);
+int vob_obj_get_name(vob_t vob, dbid_t object, int size, char* name);
+
+// fopen and fclose as the platform offers them.
+std::FILE* unix_nt_fopen(const char* path, const char* mode);
+int unix_nt_fclose(std::FILE* file);
+
+}  // namespace strandlist_platform
