@@ -32,7 +32,7 @@ mode_t current_umask() {
 
 }  // namespace
 
-extern "C" {
+namespace tvmx_ext_platform {
 
 tbs_fmode_t tbs_umask_fmode(tbs_fmode_t fmode) { return fmode & ~static_cast<tbs_fmode_t>(current_umask()); }
 
@@ -58,4 +58,4 @@ int server_create_fsobj(const char* path, const sysutl_credentials_t* cred, mode
     return 0;
 }
 
-}
+}  // namespace tvmx_ext_platform

@@ -1,14 +1,15 @@
 #pragma once
 // File-mode and directory-creation calls of the Morvex platform that the
-// platform library does not offer yet; same shapes as the platform's, kept
-// here until it does.
+// platform library does not offer yet; same shapes as the platform's, in a
+// namespace of their own so they never clash with the platform's when it
+// gains them.
 #include <sys/types.h>
 
 #include <cstdint>
 
 #include "morvex/sysutl.h"
 
-extern "C" {
+namespace tvmx_ext_platform {
 
 typedef std::uint32_t tbs_fmode_t;
 
@@ -27,4 +28,4 @@ enum { SERVER_FSOBJ_DIRECTORY = 1 };
 // cannot borrow another identity. 0 on success, else an errno value.
 int server_create_fsobj(const char* path, const sysutl_credentials_t* cred, mode_t mode, int kind);
 
-}
+}  // namespace tvmx_ext_platform
