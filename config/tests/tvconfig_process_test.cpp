@@ -160,9 +160,20 @@ TEST_F(TvconfigProcess, ChecksStopTheApplyAndKeepTheSheetOpen) {
                   "5: tvmx_launch TVMX/config.pl -entitydef defect"}));
     // Checkout-only with V2 on both sides: a silent checkin type.
     EXPECT_EQ(actions("tv_ci_trigger").at(1), "5: tvmx_launch TVMX/config.pl -silent -entitydef defect");
+
+    must("tv", {"install", "--version", "1.1"});
+    ConfigRun reread = tvconfig("window *\n  select 1015 \\proj\n  tab 1\n  tab 0\n  press Cancel\nend\n");
+    ASSERT_EQ(reread.result.exit_code, 0) << reread.result.err << reread.log;
+    std::string page = last_vob_page(reread.log);
+    for (const char* shown : {"radio 1003 \"Never prompt the user for change requests\" checked",
+                              "radio 1014 \"Prompt the user for optional change requests\" checked",
+                              "checkbox 1051 \"Use trigger scripts in Path directory\" checked",
+                              "edit 1043 \"\\\\\\\\host\\\\share\\\\dir\\\\config.pl\""})
+        EXPECT_THAT(page, HasSubstr(shown)) << page;
 }
 
-TEST_F(TvconfigProcess, LeavingAChangedVobAsksAndCancelKeepsIt) {
+TEST_F(TvconfigProcess, LeavingAChangedVobAsksFirst) {
+    must("tv", {"install", "--version", "1.1"});   // the tracker page lets the test switch tabs
     must("mx", {"mkvob", "-c", "tools", "\\tools"});
     ConfigRun run = tvconfig(
         "window *\n"
@@ -170,13 +181,47 @@ TEST_F(TvconfigProcess, LeavingAChangedVobAsksAndCancelKeepsIt) {
         "  check 1014 1\n"
         "  select 1015 \\tools\n"
         "answer CANCEL The settings have changed for vob tag \\proj.\n"
+        "  tab 1\n"
+        "  tab 0\n"
+        // Yes with a needed record type missing: the check stops it and \\proj stays.
+        "  set 1012 \"\"\n"
+        "  select 1015 \\tools\n"
+        "answer YES The settings have changed for vob tag \\proj.\n"
+        "answer OK You must specify a Tavrel record type.\n"
+        // OK does not close the sheet and lose the changes while a check fails.
+        "  press OK\n"
+        "answer OK You must specify a Tavrel record type.\n"
+        "  set 1012 defect\n"
         "  select 1015 \\tools\n"
         "answer YES The settings have changed for vob tag \\proj.\n"
         "  press Cancel\n"
         "end\n");
     ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
-    // After Cancel the control shows \proj again; Yes applied \proj's change before moving on.
+    std::string page = last_vob_page(run.log);
+    EXPECT_THAT(page, HasSubstr("item \"\\\\proj\" selected")) << page;
+    EXPECT_THAT(page, HasSubstr("radio 1014 \"Prompt the user for optional change requests\" checked")) << page;
+    // Yes applied \\proj's change before moving on.
     EXPECT_EQ(actions("tv_co_trigger").size(), 2u);
+}
+
+TEST_F(TvconfigProcess, EmptiedScriptPathGetsItsDefaultBack) {
+    ConfigRun run = tvconfig(
+        "window *\n"
+        "  select 1015 \\proj\n"
+        "  check 1014 1\n"
+        "  check 1003 1\n"
+        "  set 1043 my\\config.pl\n"
+        "  focus 1043\n"
+        "  set 1046 \"\"\n"
+        "  focus 1043\n"
+        "  set 1043 \"\"\n"
+        "  focus 1012\n"
+        "  press OK\n"
+        "end\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    EXPECT_EQ(actions("tv_co_trigger"),
+              (std::vector<std::string>{"6: tvmx_launch.bat TVMX\\config.pl -entitydef defect",
+                                        "5: tvmx_launch TVMX/config.pl -entitydef defect"}));
 }
 
 TEST_F(TvconfigProcess, SchemaUpgradeRunsTheLoadTool) {
@@ -207,6 +252,22 @@ TEST_F(TvconfigProcess, SchemaUpgradeRunsTheLoadTool) {
         "tvreg", {"get", "HKCU\\Software\\Vosta\\Morvex\\CurrentVersion\\Tavrel Integration\\tvconfig\\Tavrel Schema",
                   "Schema Name"});
     EXPECT_THAT(profile.out, HasSubstr("legacy"));
+}
+
+TEST_F(TvconfigProcess, SchemaUpgradeWithoutTheLoadToolSaysWhy) {
+    must("tvreg", {"set", "HKLM\\Software\\Quorin Software\\Tavrel", "CurrentVersion", "sz", "1.1"});
+    const std::string script =
+        "window *\n  tab 1\n  click 1022\nanswer OK\n  press Cancel\nend\n";
+    ConfigRun none = tvconfig(script);
+    ASSERT_EQ(none.result.exit_code, 0) << none.result.err << none.log;
+    EXPECT_THAT(none.log, HasSubstr("Can't get Tavrel directory from registry.\\nIs Tavrel installed?"));
+
+    std::string folder = (host_.root() / "tavrel-install").string();
+    must("tvreg", {"set", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tavrel.exe", "", "sz",
+                   folder + "/tv"});
+    ConfigRun missing = tvconfig(script);
+    ASSERT_EQ(missing.result.exit_code, 0) << missing.result.err << missing.log;
+    EXPECT_THAT(missing.log, HasSubstr("Can't find '" + folder + "/tvload.exe'. \\nIs Tavrel installed?"));
 }
 
 TEST_F(TvconfigProcess, HelpFollowsTheActivePage) {
