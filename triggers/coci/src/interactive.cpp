@@ -171,11 +171,13 @@ int CociTrigger::LogonTracker() {
     try {
         Ptr<IDispatch> application;
         CLSID clsid;
-        if (SUCCEEDED(CLSIDFromProgID(u"Tavrel.Application2", &clsid))) {
+        bool known = SUCCEEDED(CLSIDFromProgID(u"Tavrel.Application2", &clsid));
+        if (known) {
             Ptr<IUnknown> running;
             if (SUCCEEDED(GetActiveObject(clsid, nullptr, running.put()))) application = running;
         }
-        if (!application) application = com::create_object(u"Tavrel.Application2");
+        // The class found for the ProgID is created directly (one look-up, not two).
+        if (!application) application = known ? com::create_object(clsid) : com::create_object(u"Tavrel.Application2");
         Ptr<IDispatch> wrapper = object_of(com::get(application, u"GetSession"));
         if (!wrapper) {
             // The log-on merely returned nothing: an empty description.
