@@ -5,6 +5,7 @@
 #include "morvex/ops/findfixes.h"
 
 #include "morvex/api_support.h"
+#include "morvex/vob_utl.h"
 #include "morvex/store/status.h"
 #include "morvex/store/store.h"
 #include "tvmx_test/temp_host.h"
@@ -142,4 +143,91 @@ TEST_F(FindFixes, BadPathnamesAreReportedAndTheRestIsSearched) {
     EXPECT_EQ(cmd_findfixes(nullptr), kFailed);
     Found none;
     EXPECT_EQ(search({path("b.c")}, "", "REL2", none), kFailed);
+}
+
+namespace {
+
+// The query wizard's search, as it makes it: one pathname per call, the block
+// filled in its order, a first procedure that ignores everything, and a
+// per-version procedure that lists the version's CrmRequest hyperlinks and
+// keeps their to-texts.
+struct Wizard {
+    stg_area_t area = stg_create_area(4096);
+    ~Wizard() { stg_delete_area(&area); }
+
+    static int ignore(vob_t, dbid_t, const char*, void*) { return 0; }
+    static int collect_request_links(vob_t vob, dbid_t version, void*, void* data) {
+        auto* wizard = static_cast<std::pair<Wizard*, std::vector<std::string>*>*>(data);
+        dbid_t type = 0;
+        if (vob_resolve_general("CrmRequest", 10, vob, 1, nullptr, &type, nullptr, nullptr, nullptr, nullptr,
+                                nullptr) != 0)
+            return 0;
+        cmd_strand_entry_t* entries = nullptr;
+        int count = 0;
+        if (cmd_utl_strandlist(vob, version, 0, 1, wizard->first->area, &entries, &count) != 0 || count < 1) return 0;
+        for (int i = 0; i < count; ++i)
+            if (entries[i].hltype == type && entries[i].to_text) wizard->second->push_back(entries[i].to_text);
+        return 0;
+    }
+    std::vector<std::string> request_ids(const std::string& pathname, const char* base, const char* final_selector) {
+        std::vector<std::string> ids;
+        std::pair<Wizard*, std::vector<std::string>*> data{this, &ids};
+        auto** paths = static_cast<char**>(stg_alloc(area, 32 * sizeof(char*)));
+        paths[0] = stg_area_strdup(area, pathname.c_str());
+        cmd_findfixes_args_t block{};
+        block.area = area;
+        block.pathnames = paths;
+        block.pathname_count = 1;
+        block.include_final = 1;
+        block.base_selector = base;
+        block.final_selector = final_selector;
+        block.descend = 1;
+        block.element_proc = ignore;
+        block.version_proc = collect_request_links;
+        block.version_data = &data;
+        cmd_findfixes(&block);
+        return ids;
+    }
+};
+
+}  // namespace
+
+TEST_F(FindFixes, TheQueryWizardsSearchCollectsTheRequestsOfTheVersionsBetween) {
+    Vob& vob = store().vob("\\proj");
+    EventInfo e = EventInfo::current();
+    Dbid crm = make_type(vob, kMtHyperlinkType, "CrmRequest");
+    Dbid other = make_type(vob, kMtHyperlinkType, "DependsOn");
+    auto version = [&](const char* element, const char* id) {
+        return vob.find_version(vob.find_element(element)->dbid, id)->dbid;
+    };
+    vob.create_hyperlink(crm, {{}, version("a.c", "\\main\\1")}, {}, "defect", "SAMPL0", e);   // the base itself
+    vob.create_hyperlink(crm, {{}, version("a.c", "\\main\\2")}, {}, "defect", "SAMPL1", e);
+    vob.create_hyperlink(crm, {{}, version("a.c", "\\main\\2")}, {}, "defect", "SAMPL2", e);
+    vob.create_hyperlink(other, {{}, version("a.c", "\\main\\3")}, {}, "", "not a request", e);
+    vob.create_hyperlink(crm, {{}, version("a.c", "\\main\\3")}, {}, "defect", "SAMPL1", e);
+    vob.create_hyperlink(crm, {{}, version("b.c", "\\main\\2")}, {{}, version("a.c", "\\main\\3")}, "", "", e);
+
+    Wizard wizard;
+    EXPECT_EQ(wizard.request_ids(path("a.c"), "REL1", "REL2"), (std::vector<std::string>{"SAMPL1", "SAMPL2", "SAMPL1"}));
+    EXPECT_EQ(wizard.request_ids(path("a.c"), "REL1", nullptr), (std::vector<std::string>{"SAMPL1", "SAMPL2", "SAMPL1"}));
+    EXPECT_TRUE(wizard.request_ids(path("b.c"), "REL1", "REL2").empty());   // its link has no to-text
+
+    // The listing itself: both sides, a type filter, and the refusals.
+    cmd_strand_entry_t* entries = nullptr;
+    int count = -1;
+    vob_t handle = cmd::vob_handle("\\proj");
+    ASSERT_EQ(cmd_utl_strandlist(handle, version("a.c", "\\main\\3"), 0, 3, wizard.area, &entries, &count), 0);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(entries[0].hltype, other);
+    EXPECT_STREQ(entries[0].to_text, "not a request");
+    EXPECT_EQ(entries[0].from_text, nullptr);
+    EXPECT_STREQ(entries[1].type_name, "CrmRequest");
+    EXPECT_EQ(entries[2].from_object, version("b.c", "\\main\\2"));
+    EXPECT_EQ(entries[2].to_object, version("a.c", "\\main\\3"));
+    ASSERT_EQ(cmd_utl_strandlist(handle, version("a.c", "\\main\\3"), crm, 2, wizard.area, &entries, &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(cmd_utl_strandlist(handle, version("a.c", "\\main\\3"), 0, 1, 0, &entries, &count), kFailed);
+    EXPECT_EQ(cmd_utl_strandlist(handle, 999999, 0, 1, wizard.area, &entries, &count), kNotFound);
+    EXPECT_EQ(cmd_utl_strandlist(0, 1, 0, 1, wizard.area, &entries, &count), kNotFound);
+    EXPECT_EQ(count, 0);
 }

@@ -79,6 +79,26 @@ int cmd_utl_get_type_info(const char* name, vob_t vob, dbid_t id, int mtype, int
 // Frees what cmd_utl_get_type_info put into *info and zeroes it; a zeroed or
 // null info is left alone.
 void cmd_utl_free_type_info(cmd_type_info_t* info);
+
+// One hyperlink at an object, as cmd_utl_strandlist lists it.
+typedef struct cmd_strand_entry_s {
+    dbid_t hlink;         // the hyperlink, in the listed VOB
+    dbid_t from_object;   // its from-object (0: none)
+    dbid_t to_object;     // its to-object (0: none; it may lie in another VOB)
+    dbid_t hltype;        // the hyperlink's type in the listed VOB
+    char* type_name;
+    char* from_text;      // null when the hyperlink has none
+    char* to_text;        // null when the hyperlink has none
+} cmd_strand_entry_t;
+
+// The hyperlinks of `vob` at `object`, in the order they were made: those
+// whose from-end is the object (`sides` 1), whose to-end is (2), or both (3),
+// of the type `hltype` (0: every type). *entries_out is an array of
+// *count_out entries placed with their texts in `area` (valid until the area
+// is emptied); none gives count 0. TBS_ST_ERROR for area 0, null outputs or
+// bad sides; TBS_ST_NOT_FOUND for a bad handle or an object not in the VOB.
+int cmd_utl_strandlist(vob_t vob, dbid_t object, dbid_t hltype, int sides, stg_area_t area,
+                       cmd_strand_entry_t** entries_out, int* count_out);
 }
 
 namespace morvex {
