@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "morvex/api_support.h"
 #include "morvex/testing.h"
+#include "tvmx_test/run_program.h"
 #include "tvmx_test/temp_host.h"
 
 namespace {
@@ -247,6 +249,23 @@ TEST_F(Registry, ReplaceAndRemoveFindTheStoredTwin) {
     EXPECT_EQ(rgy_remove_entry(e, nullptr), TBS_ST_NOT_FOUND);
     EXPECT_EQ(rgy_replace_entry(e, nullptr), TBS_ST_NOT_FOUND);
     rgy_delete_entry(e);
+}
+
+TEST_F(Registry, ProcessesWritingAtOnceLoseNothing) {
+    // Several programs add tags at the same time; each waits its turn.
+    std::vector<std::thread> writers;
+    std::vector<std::string> failures[3];
+    for (int w = 0; w < 3; ++w)
+        writers.emplace_back([w, &failures] {
+            for (int i = 0; i < 8; ++i) {
+                std::string tag = "\\t" + std::to_string(w) + "-" + std::to_string(i);
+                auto r = tvmx_test::run("morvex_api_probe", {"add-vob-tag", tag});
+                if (r.out != "status 0\n") failures[w].push_back(tag + ": " + r.out + r.err);
+            }
+        });
+    for (auto& t : writers) t.join();
+    for (const auto& f : failures) EXPECT_TRUE(f.empty()) << f.front();
+    EXPECT_EQ(list_all(RGY_KIND_VOB_TAG, nullptr, 32).tags.size(), 24u);
 }
 
 TEST_F(Registry, DefaultRegionAndWithoutAHost) {

@@ -4,12 +4,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <string>
 
 #include "morvex/api_support.h"
 #include "morvex/date.h"
+#include "morvex/gu.h"
 #include "morvex/i18n.h"
 #include "morvex/ks.h"
 #include "morvex/nt.h"
@@ -17,6 +19,7 @@
 #include "morvex/strutl.h"
 #include "morvex/sysutl.h"
 #include "morvex/tbs.h"
+#include "tvmx_test/run_program.h"
 #include "tvmx_test/temp_host.h"
 
 namespace {
@@ -273,6 +276,20 @@ TEST(Parameters, ReadFromTheHostWithTheirSize) {
     EXPECT_EQ(ntregy_get_param(NTREGY_PARAM_DEFAULT_VIEWS, 5, buffer, 0), TBS_ST_ERROR);
     EXPECT_STREQ(buffer, "") << "a text that does not fit is not cut";
     morvex::api::reset_store();
+}
+
+TEST(Help, RequestsAreRecordedAndTopicsStayInTheHelpFolder) {
+    tvmx_test::TempHost host;
+    morvex::Host(host.root()).init();
+    unsetenv("MORVEX_HELP_VIEWER");
+    EXPECT_EQ(gu_help(nullptr, "wizard/find.htm", GU_HELP_TOPIC, 0), 0);
+    EXPECT_EQ(gu_help(nullptr, nullptr, GU_HELP_CONTENTS, 0), 0);
+    for (const char* outside : {"../../etc/passwd", "/etc/passwd", "\\\\server\\x"})
+        EXPECT_EQ(gu_help(nullptr, outside, GU_HELP_TOPIC, 0), TBS_ST_ERROR) << outside;
+    std::string log = tvmx_test::read_file((host.root() / "morvex/log/help.log").string());
+    EXPECT_NE(log.find("\t1\twizard/find.htm\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\t3\t\n"), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
 }
 
 TEST(Language, FromTheSettingOrTheLocale) {

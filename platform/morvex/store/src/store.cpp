@@ -1,6 +1,7 @@
 #include "morvex/store/store.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "morvex/store/names.h"
 #include "morvex/store/sqlite.h"
@@ -97,7 +98,15 @@ void Store::remove_vob(const std::string& tag_text) {
     std::error_code ec;
     std::string leaf = *names::vob_tag_leaf(tag);
     for (const auto& v : views_->all()) std::filesystem::remove_all(v.root / leaf, ec);
-    if (!rec->storage.empty()) std::filesystem::remove_all(rec->storage, ec);
+    // Only storage this host made is deleted: the registry entry that names
+    // it can be written by any client, and must not point a removal elsewhere.
+    if (!rec->storage.empty()) {
+        auto storage = rec->storage.lexically_normal();
+        auto rel = storage.lexically_relative(host_.vobs_dir().lexically_normal());
+        if (!rel.empty() && *rel.begin() != ".." && *rel.begin() != "." && rel.begin() != rel.end() &&
+            std::next(rel.begin()) == rel.end())
+            std::filesystem::remove_all(storage, ec);
+    }
 }
 
 std::optional<VobTagRecord> Store::find_vob_tag(const std::string& tag_text) {

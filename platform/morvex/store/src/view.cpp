@@ -59,6 +59,10 @@ Views::Views(Registry& registry) : registry_(registry) {}
 ViewRecord Views::create(const std::string& tag, bool snapshot, const std::string& config_spec,
                          const std::vector<std::string>& load_rules, const std::string& comment) {
     if (!names::is_valid_view_tag(tag)) fail(kBadName, "\"" + tag + "\" is not a valid view tag");
+    // A view's storage is "<tag>.vws" beside its root: a tag of that form
+    // would share (and on removal delete) another view's storage.
+    if (tag.size() > 4 && tag.compare(tag.size() - 4, 4, ".vws") == 0)
+        fail(kBadName, "\"" + tag + "\" is not a valid view tag (it ends in \".vws\")");
     std::string spec = config_spec.empty() ? std::string(kDefaultConfigSpec) : config_spec;
     ConfigSpec::parse(spec);   // refuse a bad spec before anything is written
     auto& db = registry_.db();
@@ -102,22 +106,33 @@ ViewRecord Views::create(const std::string& tag, bool snapshot, const std::strin
             .bind(10, v.host)
             .bind(11, comment)
             .run();
+        // Folders made here go again when the view is not made after all;
+        // folders that were there before stay as they were.
         std::error_code ec;
-        std::filesystem::create_directories(v.root, ec);
-        if (!ec) std::filesystem::create_directories(v.storage, ec);
+        const bool made_root = std::filesystem::create_directories(v.root, ec);
+        const bool made_storage = !ec && std::filesystem::create_directories(v.storage, ec);
+        auto remove_made = [&] {
+            std::error_code ignored;
+            if (made_root) std::filesystem::remove_all(v.root, ignored);
+            if (made_storage) std::filesystem::remove_all(v.storage, ignored);
+        };
         if (ec) {
-            std::filesystem::remove_all(v.root);
-            std::filesystem::remove_all(v.storage);
+            remove_made();
             fail(kFailed, "Cannot create the folders of view " + tag + ": " + ec.message());
         }
-        // A VOB appears in every view as the folder named by its tag.
-        for (auto page = registry_.list(kRgyVobTag, v.region, 0, 256); !page.entries.empty();
-             page = registry_.list(kRgyVobTag, v.region, page.next, 256)) {
-            for (const auto& e : page.entries)
-                if (auto* t = e.find(kKeyTagName))
-                    if (auto leaf = names::vob_tag_leaf(*t)) std::filesystem::create_directories(v.root / *leaf, ec);
+        try {
+            // A VOB appears in every view as the folder named by its tag.
+            for (auto page = registry_.list(kRgyVobTag, v.region, 0, 256); !page.entries.empty();
+                 page = registry_.list(kRgyVobTag, v.region, page.next, 256)) {
+                for (const auto& e : page.entries)
+                    if (auto* t = e.find(kKeyTagName))
+                        if (auto leaf = names::vob_tag_leaf(*t)) std::filesystem::create_directories(v.root / *leaf, ec);
+            }
+            tx.commit();
+        } catch (...) {
+            remove_made();
+            throw;
         }
-        tx.commit();
     }
     return v;
 }

@@ -212,6 +212,31 @@ TEST_F(StoreTest, VobsAndViewsInTheRegistry) {
     EXPECT_EQ(error_code([&] { store_->vob("\\proj"); }), kNotFound);
 }
 
+TEST_F(StoreTest, RemovalsStayInsideTheHost) {
+    // A view tag that names another view's storage folder is refused.
+    auto a = store_->views().create("a", false, "", {}, "");
+    EXPECT_EQ(error_code([&] { store_->views().create("a.vws", false, "", {}, ""); }), kBadName);
+    EXPECT_TRUE(std::filesystem::is_directory(a.storage));
+
+    // A VOB entry written by some client with storage outside the host: its
+    // removal takes the entries and leaves that folder alone.
+    tvmx_test::TempDir keep;
+    std::filesystem::create_directories(keep.path() / "data");
+    RegistryEntry object;
+    object.kind = kRgyVobObject;
+    const std::string replica = Uuid::generate().to_string();
+    object.keys = {{kKeyReplicaUuid, replica}, {kKeyFamilyUuid, Uuid::generate().to_string()},
+                   {kKeyStoragePath, keep.path().string()}};
+    store_->registry().add(object);
+    RegistryEntry tag;
+    tag.kind = kRgyVobTag;
+    tag.keys = {{kKeyTagName, "\\foreign"}, {kKeyReplicaUuid, replica}};
+    store_->registry().add(tag);
+    store_->remove_vob("\\foreign");
+    EXPECT_EQ(store_->find_vob_tag("\\foreign"), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_directory(keep.path() / "data"));
+}
+
 TEST_F(StoreTest, RegionsParametersAndSchemaVersions) {
     Registry& r = store_->registry();
     EXPECT_EQ(r.default_region(), kDefaultRegion);
