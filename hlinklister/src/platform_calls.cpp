@@ -204,9 +204,13 @@ int vob_obj_get_stored_fstat_db(vob_t vob, dbid_t object, vob_fstat_t* out) {
         if (!out) fail(kFailed, "vob_obj_get_stored_fstat_db: bad arguments");
         Vob& v = api::vob_of(vob);
         auto record = v.require_object(object);
-        auto first = v.events_of(object, 0, 1);
-        if (first.ids.empty()) fail(kNotFound, "Object " + std::to_string(object) + " has no stored status");
-        auto event = v.event(first.ids.front());
+        // The data was stored when the object was checked in, else when it was made.
+        auto event = v.find_event(object, kEvCheckin);
+        if (!event) event = v.find_event(object, kEvCreate);
+        if (!event) {
+            auto first = v.events_of(object, 0, 1);
+            if (!first.ids.empty()) event = v.event(first.ids.front());
+        }
         if (!event) fail(kNotFound, "Object " + std::to_string(object) + " has no stored status");
         out->stored_time = event->info.time;
         out->mode = record.mode;

@@ -58,8 +58,9 @@ int vob_hlink_get_idstr(vob_t vob, dbid_t hlink, int size, char* out);
 
 int vob_obj_get_oid(vob_t vob, dbid_t object, tbs_oid_t* out);
 
-// What the VOB stored of an object's file status: the time it was stored
-// (its first event), in seconds since 1970.
+// What the VOB stored of an object's file status: the time its data was
+// stored (its latest checkin, else its creation, else its first event), in
+// seconds since 1970 (64 bits: no end in 2038).
 struct vob_fstat_t {
     std::int64_t stored_time = 0;
     int mode = 0;

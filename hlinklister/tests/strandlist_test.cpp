@@ -72,16 +72,32 @@ protected:
         out = (files.path() / "out.txt").string();
     }
 
-    // Adds hyperlinks CrmRequest from \proj\a.c@@\main\1 with the given to-texts.
+    // Times the listing must show: when the version's data was stored, and
+    // when each hyperlink was made.
+    static constexpr std::int64_t kVersionTime = 1234567890;
+    static constexpr std::int64_t kLinkTime = 1300000000;
+
+    static morvex::EventInfo at(std::int64_t time) {
+        morvex::EventInfo e = morvex::EventInfo::current();
+        e.time = time;
+        return e;
+    }
+
+    // Adds hyperlinks CrmRequest from \proj\a.c@@\main\2 (made here with a
+    // known time) with the given to-texts.
     void add_links(const std::vector<std::string>& to_texts, const std::string& from_text = "defect") {
         morvex::Store store;
         morvex::Vob& vob = store.vob("\\proj");
         auto element = vob.find_element("a.c");
-        auto version = vob.find_version(element->dbid, "\\main\\1");
+        auto version = vob.find_version(element->dbid, "\\main\\2");
+        if (!version) {
+            vob.create_version(element->main_branch, "a2", at(kVersionTime));
+            version = vob.find_version(element->dbid, "\\main\\2");
+        }
         auto type = vob.find_type(morvex::kMtHyperlinkType, "CrmRequest");
         for (const auto& to : to_texts)
             links.push_back(vob.create_hyperlink(type->dbid(), {vob.info().replica, version->dbid}, {}, from_text, to,
-                                                 morvex::EventInfo::current()));
+                                                 at(kLinkTime)));
         version_oid = vob.require_object(version->dbid).oid.to_string();
     }
 
@@ -115,20 +131,17 @@ TEST_F(Strandlist, ListsEveryHyperlinkOfTheTypeInBatches) {
     ASSERT_EQ(text.substr(0, header().size() + 1), header() + "\n");
     auto lines = lines_of(text.substr(header().size() + 1));
     ASSERT_EQ(lines.size(), 40u);
-    morvex::Store store;
-    morvex::Vob& vob = store.vob("\\proj");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i]);
         auto fields = fields_of(lines[i]);
         ASSERT_EQ(fields.size(), 8u);
-        EXPECT_EQ(fields[0], view_root + "/proj/a.c@@\\main\\1");
+        EXPECT_EQ(fields[0], view_root + "/proj/a.c@@\\main\\2");
         EXPECT_EQ(fields[1], version_oid);
         EXPECT_EQ(fields[2], "original");
         EXPECT_EQ(fields[3], "defect");
         EXPECT_EQ(fields[4], "REQ" + std::to_string(i + 1));
-        auto version_event = vob.events_of(vob.dbid_of(*morvex::Uuid::parse(version_oid)).value(), 0, 1);
-        EXPECT_EQ(fields[5], ctime_text(vob.event(version_event.ids.at(0))->info.time));
-        EXPECT_EQ(fields[6], ctime_text(vob.find_event(links[i], morvex::kEvCreate)->info.time));
+        EXPECT_EQ(fields[5], ctime_text(kVersionTime));
+        EXPECT_EQ(fields[6], ctime_text(kLinkTime));
         EXPECT_EQ(fields[7], "CrmRequest@" + std::to_string(links[i]) + "@\\proj");
     }
     // One listing call a batch of 32, and the call that ends the listing.
@@ -157,6 +170,25 @@ TEST_F(Strandlist, TextsAreWrittenAsTheyAreAndAMissingEventReadsUnset) {
     EXPECT_NE(lines[3].find(", unset, CrmRequest@"), std::string::npos) << lines[3];
 }
 
+TEST_F(Strandlist, AVersionCheckedOutAndInShowsWhenItWasCheckedIn) {
+    constexpr std::int64_t kCheckedOut = 1400000000, kCheckedIn = 1500000000;
+    {
+        morvex::Store store;
+        morvex::Vob& vob = store.vob("\\proj");
+        auto element = vob.find_element("a.c");
+        morvex::Dbid version = vob.checkout(element->main_branch, "v1", "someone", true, at(kCheckedOut));
+        vob.checkin(version, "a2", at(kCheckedIn));
+        auto type = vob.find_type(morvex::kMtHyperlinkType, "CrmRequest");
+        vob.create_hyperlink(type->dbid(), {vob.info().replica, version}, {}, "defect", "REQ1", at(kLinkTime));
+    }
+    RunResult r = list(standard_args());
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    auto fields = fields_of(lines_of(tvmx_test::read_file(out)).at(kHeaderLines));
+    ASSERT_EQ(fields.size(), 8u);
+    EXPECT_EQ(fields[0], view_root + "/proj/a.c@@\\main\\2");
+    EXPECT_EQ(fields[5], ctime_text(kCheckedIn));
+}
+
 TEST_F(Strandlist, WithoutAViewTagThePathnamesGoThroughTheCurrentView) {
     add_links({"REQ1"});
     mx({"mkview", "v2"});
@@ -166,7 +198,7 @@ TEST_F(Strandlist, WithoutAViewTagThePathnamesGoThroughTheCurrentView) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     morvex::Store store;
     std::string v2_root = store.views().require("v2").root.string();
-    EXPECT_EQ(lines_of(tvmx_test::read_file(out)).at(kHeaderLines).rfind(v2_root + "/proj/a.c@@\\main\\1, ", 0), 0u);
+    EXPECT_EQ(lines_of(tvmx_test::read_file(out)).at(kHeaderLines).rfind(v2_root + "/proj/a.c@@\\main\\2, ", 0), 0u);
 }
 
 TEST_F(Strandlist, BadCommandLinesGiveTheUsage) {
