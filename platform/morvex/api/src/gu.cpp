@@ -21,6 +21,7 @@ extern "C" int gu_help(void*, const char* topic, int command, int) {
         if (!page.empty() && (page[0] == '/' || page[0] == '\\' || page.find("..") != std::string::npos))
             morvex::fail(morvex::kFailed, "gu_help: \"" + page + "\" is not a help topic");
         morvex::Host host;
+        host.require_initialised();
         std::filesystem::create_directories(host.log_dir());
         std::ofstream(host.log_dir() / "help.log", std::ios::app)
             << std::time(nullptr) << '\t' << command << '\t' << page << '\n';

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "morvex/api_support.h"
@@ -122,6 +123,8 @@ void tbs_log_int_error(const char* set_name, const void* table, int position, co
     // never the caller's work.
     try {
         morvex::Host host;
+        // Never creates a host folder: without one the entry is only shown.
+        if (!std::filesystem::is_directory(host.root())) throw std::runtime_error("no host");
         std::filesystem::create_directories(host.log_dir());
         std::ofstream log(host.internal_error_log(), std::ios::app);
         std::string one_line = text;

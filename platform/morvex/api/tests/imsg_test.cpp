@@ -155,6 +155,14 @@ TEST(InternalErrors, LoggedInTheHostAndShownWithoutTouchingTheCaller) {
     ASSERT_EQ(r.lines.size(), 3u);
     EXPECT_EQ(r.lines[0], (Line{6, nullptr, "Internal error in mntrpc: 5 of 6\n"}));
     EXPECT_EQ(r.lines[1].text, "second line\n");
+
+    // A host folder that does not exist is not made by logging.
+    const auto missing = host.root() / "not-a-host";
+    setenv("TVMX_HOST", missing.c_str(), 1);
+    tbs_log_int_error("mntrpc", &kTable, 0, "x.c", 1, 0, "shown only");
+    setenv("TVMX_HOST", host.str().c_str(), 1);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_EQ(r.lines.back().text, "Internal error in mntrpc: Unable to mount: shown only\n");
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ tbs_status_t tbs_errno2status(int error_number);
 // (<host>/morvex/log/internal_errors.log, one line: time, set name, source,
 // line, the message text formatted with the further arguments) and prints
 // "Internal error in <set>: <text>" through the error-class redirect
-// procedure. `table` is a message table (morvex/imsg.h), `position` 0-based.
+// procedure (only that when the host folder does not exist). `table` is a
+// message table (morvex/imsg.h), `position` 0-based.
 // Never fails towards the caller and changes nothing of the caller's.
 void tbs_log_int_error(const char* set_name, const void* table, int position, const char* source_path,
                        int line, int reserved, ...);
