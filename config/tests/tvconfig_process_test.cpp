@@ -204,6 +204,23 @@ TEST_F(TvconfigProcess, LeavingAChangedVobAsksFirst) {
     EXPECT_EQ(actions("tv_co_trigger").size(), 2u);
 }
 
+TEST_F(TvconfigProcess, StrayUncheckoutTypeIsKeptAndReported) {
+    must("mx", {"cmd", "mktrtype -c old -element -all -preop uncheckout -execwin old.exe -execunix old "
+                       "tv_unco_trigger@\\proj"});
+    ConfigRun run = tvconfig(
+        "window *\n"
+        "  select 1015 \\proj\n"
+        "  check 1014 1\n"
+        "  press OK\n"
+        "answer OK Can't create uncheckout trigger!\n"
+        "end\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    EXPECT_EQ(actions("tv_unco_trigger"), (std::vector<std::string>{"6: old.exe", "5: old"}));
+    // The types after the failing one were still made.
+    EXPECT_EQ(actions("tv_ci_trigger").size(), 2u);
+    EXPECT_EQ(actions("tv_postci_trigger").size(), 2u);
+}
+
 TEST_F(TvconfigProcess, EmptiedScriptPathGetsItsDefaultBack) {
     ConfigRun run = tvconfig(
         "window *\n"
