@@ -221,6 +221,28 @@ TEST_F(TvconfigProcess, StrayUncheckoutTypeIsKeptAndReported) {
     EXPECT_EQ(actions("tv_postci_trigger").size(), 2u);
 }
 
+TEST_F(TvconfigProcess, NoticesOfTheV1Flavours) {
+    ConfigRun run = tvconfig(
+        "window *\n"
+        "  select 1015 \\proj\n"
+        "  check 1014 1\n"
+        "  check 1044 1\n"
+        "  press Apply\n"
+        "answer OK is no longer supported\n"
+        "answer OK V1 triggers shouldn't be used for checkout-only\n"
+        "  check 1004 1\n"
+        "  press Apply\n"   // the UNIX V1 notice only once for the loaded VOB
+        "  press Cancel\n"
+        "end\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    std::size_t notices = 0;
+    for (std::size_t at = run.log.find("no longer supported"); at != std::string::npos;
+         at = run.log.find("no longer supported", at + 1))
+        ++notices;
+    EXPECT_EQ(notices, 1u);
+    EXPECT_EQ(actions("tv_ci_trigger").at(1), "5: tvmx_trigger -entitydef defect");
+}
+
 TEST_F(TvconfigProcess, EmptiedScriptPathGetsItsDefaultBack) {
     ConfigRun run = tvconfig(
         "window *\n"
