@@ -1,0 +1,139 @@
+// VOB tags from the registry, the mounted test, and mounting through the
+// mount library.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "morvex/store/store.h"
+#include "morvex/vob_utl.h"
+#include "mxl/mxl_vob_tag.h"
+#include "mxl_test_host.h"
+
+namespace {
+
+using mxl_test::add_entry;
+using mxl_test::ensure_region;
+using mxl_test::store;
+using mxl_test::text_of;
+
+class VobTags : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!store().find_vob_tag("\\vt-proj")) store().create_vob("\\vt-proj", "project", true, "ro");
+    }
+    void TearDown() override { morvex_test_clear_faults(); }
+    static std::string replica_text() { return store().find_vob_tag("\\vt-proj")->replica.to_string(); }
+};
+
+TEST_F(VobTags, LoadsTheTagAndItsVobObject) {
+    GCL_Status status(5);
+    MXL_VobTag tag(status, GCL_String("\\vt-proj"));
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    GCL_String text;
+    tag.access(status, text);
+    EXPECT_STREQ(text.c_str(), "public");
+    tag.mount_options(status, text);
+    EXPECT_STREQ(text.c_str(), "ro");
+    tag.comment(status, text);
+    EXPECT_STREQ(text.c_str(), "project");
+    tag.storage_path(status, text);
+    EXPECT_GT(text.length(), 0u);
+    MXL_Oid replica, family;
+    tag.replica_oid(status, replica);
+    tag.family_oid(status, family);
+    EXPECT_STREQ(replica.to_str().c_str(), replica_text().c_str());
+    EXPECT_FALSE(family.is_null());
+
+    MXL_VobTag by_replica(status, replica);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_TRUE(by_replica == tag);
+    MXL_VobTagRep by_family;
+    by_family.load_by_family(status, family);
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_STREQ(by_family.tag_name.c_str(), "\\vt-proj");
+    EXPECT_EQ(morvex_test_open_cursors(), 0u);
+}
+
+TEST_F(VobTags, FailedLoadsClearTheBody) {
+    GCL_Status status;
+    MXL_VobTag missing(status, GCL_String("\\vt-none"));
+    EXPECT_EQ(status.code(), 1002);
+    EXPECT_TRUE(missing.is_null());
+    EXPECT_EQ(text_of(status), "No entry found in VOB tag registry for VOB with the tag \"\\vt-none\".\n");
+
+    // A tag whose VOB object is missing, and one without a comment key.
+    std::string orphan_replica = mxl_test::new_uuid_text();
+    ASSERT_EQ(add_entry(RGY_KIND_VOB_TAG, nullptr,
+                        {{RGY_KEY_TAG_NAME, "\\vt-orphan"}, {RGY_KEY_REPLICA_UUID, orphan_replica},
+                         {RGY_KEY_HOST, "h"}, {RGY_KEY_GLOBAL_PATH, "/nowhere"}, {RGY_KEY_ACCESS, "public"},
+                         {RGY_KEY_MOUNT_OPTIONS, ""}}),
+              0);
+    MXL_VobTag orphan(status, GCL_String("\\vt-orphan"));
+    EXPECT_EQ(status.code(), 1002);
+    EXPECT_TRUE(orphan.is_null());
+    EXPECT_NE(text_of(status).find("with replica id of \"" + orphan_replica + "\""), std::string::npos);
+    MXL_Oid none;
+    orphan.family_oid(status, none);
+    EXPECT_TRUE(none.is_null());
+
+    ensure_region("vt-r2");
+    ASSERT_EQ(add_entry(RGY_KIND_VOB_TAG, "vt-r2",
+                        {{RGY_KEY_TAG_NAME, "\\vt-proj"}, {RGY_KEY_REPLICA_UUID, replica_text()},
+                         {RGY_KEY_HOST, "h"}, {RGY_KEY_GLOBAL_PATH, "/elsewhere"}, {RGY_KEY_ACCESS, "private"},
+                         {RGY_KEY_MOUNT_OPTIONS, ""}}),
+              0);
+    status.set(77);
+    MXL_VobTag other_region(status, GCL_String("\\vt-proj"), GCL_String("vt-r2"));
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    GCL_String comment("x");
+    other_region.comment(status, comment);
+    EXPECT_EQ(comment.length(), 0u);
+    EXPECT_EQ(morvex_test_open_cursors(), 0u);
+}
+
+TEST_F(VobTags, MountedOnlyInTheDefaultRegion) {
+    GCL_Status status;
+    MXL_VobTag tag(status, GCL_String("\\vt-proj"));
+    ASSERT_EQ(status.code(), 0);
+    if (tag.is_mounted(status)) {
+        tag.unmount(status);
+        ASSERT_EQ(status.code(), 0) << text_of(status);
+    }
+    EXPECT_FALSE(tag.is_mounted(status));
+    tag.mount(status);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_TRUE(tag.is_mounted(status));
+    EXPECT_EQ(status.code(), 0);
+
+    ensure_region("vt-r3");
+    ASSERT_EQ(add_entry(RGY_KIND_VOB_TAG, "vt-r3",
+                        {{RGY_KEY_TAG_NAME, "\\vt-proj"}, {RGY_KEY_REPLICA_UUID, replica_text()},
+                         {RGY_KEY_HOST, "h"}, {RGY_KEY_GLOBAL_PATH, "/elsewhere"}, {RGY_KEY_ACCESS, "public"},
+                         {RGY_KEY_MOUNT_OPTIONS, ""}}),
+              0);
+    MXL_VobTag elsewhere(status, GCL_String("\\vt-proj"), GCL_String("vt-r3"));
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_TRUE(elsewhere == tag);   // the names are equal
+    EXPECT_FALSE(elsewhere.is_mounted(status));
+
+    tag.mount(status);   // already mounted
+    EXPECT_EQ(status.code(), 1001);
+    EXPECT_NE(text_of(status).find("\\vt-proj is already mounted.\n"), std::string::npos);
+
+    status.set(1234);   // a stale failure does not survive a good answer
+    EXPECT_TRUE(tag.is_mounted(status));
+    EXPECT_EQ(status.code(), 0);
+
+    tag.unmount(status);
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_FALSE(tag.is_mounted(status));
+    tag.unmount(status);
+    EXPECT_EQ(status.code(), 1001);
+    EXPECT_NE(text_of(status).find("\\vt-proj is not currently mounted.\n"), std::string::npos);
+
+    morvex_test_fail_call("rgy_get_default_region", 1006, 0);
+    EXPECT_FALSE(tag.is_mounted(status));
+    EXPECT_EQ(status.code(), 1006);
+}
+
+}  // namespace
