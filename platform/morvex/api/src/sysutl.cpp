@@ -157,7 +157,7 @@ int credutl_get_sid_credentials(sysutl_credentials_t* out) {
 }
 
 int credutl_is_privileged(void) {
-    if (const char* p = std::getenv("MORVEX_PRIVILEGED"); p && std::strcmp(p, "1") == 0) return 1;
+    if (const char* p = std::getenv("MORVEX_PRIVILEGED"); p && *p) return std::strcmp(p, "1") == 0 ? 1 : 0;
     return geteuid() == 0;
 }
 

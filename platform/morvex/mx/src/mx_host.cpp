@@ -3,8 +3,31 @@
 #include "morvex/api_support.h"
 #include "morvex/store/status.h"
 #include "mx_support.h"
+#include "win/module.h"
+#include "win/registry.h"
 
 namespace {
+
+// The installation's folder (the parent of mx's bin folder) as the platform
+// records it for its programs: HKLM\Software\Vosta\Morvex\CurrentVersion,
+// value ProductHome. A value set before is kept.
+void record_product_home() {
+    const char* key_name = "Software\\Vosta\\Morvex\\CurrentVersion";
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key_name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        morvex::fail(morvex::kFailed, std::string("Cannot create the registry key HKLM\\") + key_name);
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExA(key, "ProductHome", nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+        std::string home = win::executable_dir().parent_path().string();
+        LSTATUS rc = RegSetValueExA(key, "ProductHome", 0, REG_SZ, reinterpret_cast<const BYTE*>(home.c_str()),
+                                    static_cast<DWORD>(home.size() + 1));
+        RegCloseKey(key);
+        if (rc != ERROR_SUCCESS) morvex::fail(morvex::kFailed, "Cannot record ProductHome in the registry");
+        return;
+    }
+    RegCloseKey(key);
+}
 
 int run_host(mx::Args& args) {
     auto o = args.parse({.values = {"--os", "--options"}});
@@ -22,6 +45,7 @@ int run_host(mx::Args& args) {
         bool fresh = !host.initialised();
         host.init();
         morvex::api::reset_store();
+        record_product_home();
         mx::print(std::string(fresh ? "Initialised host " : "Host already initialised: ") + host.root().string());
         return 0;
     }

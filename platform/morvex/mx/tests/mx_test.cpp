@@ -14,6 +14,7 @@
 #include "tvmx_test/morvex_fixture.h"
 #include "tvmx_test/run_program.h"
 #include "tvmx_test/temp_host.h"
+#include "win/registry.h"
 
 namespace {
 
@@ -179,6 +180,16 @@ TEST_F(Mx, AHostThatWasNeverSetUpOrADamagedStoreIsReported) {
     EXPECT_FALSE(std::filesystem::exists(host_.root() / "morvex")) << "nothing is created by a listing";
 
     ASSERT_EQ(run("mx", {"host", "init"}).exit_code, 0);
+    // The installation's folder is recorded for the platform's programs.
+    char home[1024];
+    DWORD size = sizeof home, type = 0;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Vosta\\Morvex\\CurrentVersion", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueExA(key, "ProductHome", nullptr, &type, reinterpret_cast<BYTE*>(home), &size), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(std::filesystem::path(home) / "bin" / "mx", std::filesystem::path(tvmx_test::bin_path("mx")));
     ASSERT_EQ(run("mx", {"host", "init"}).exit_code, 0) << "a second init changes nothing";
     ASSERT_EQ(run("mx", {"mkvob", "\\proj"}).exit_code, 0);
     ASSERT_EQ(run("mx", {"mkelem", "\\proj\\a.c"}).exit_code, 0);

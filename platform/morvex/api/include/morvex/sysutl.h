@@ -59,7 +59,8 @@ int sysutl_group_to_gsid(const char* name, int reserved, sysutl_sid_t* out);
 
 // The calling process's credentials; 0 on success.
 int credutl_get_sid_credentials(sysutl_credentials_t* out);
-// Whether the caller is privileged (effective uid 0, or MORVEX_PRIVILEGED=1).
+// Whether the caller is privileged: MORVEX_PRIVILEGED=1 or =0 says so (for
+// tests, which may run as root); without it, effective uid 0.
 int credutl_is_privileged(void);
 
 }
