@@ -2,6 +2,7 @@
 #include "platform_calls.h"
 
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -31,10 +32,44 @@ void copy_out(const std::string& text, char* buffer, int size, const char* what)
     std::memcpy(buffer, text.c_str(), text.size() + 1);
 }
 
-VobTagRecord tag_of(vob_t vob) {
-    auto tag = api::store().find_vob_by_replica(api::vob_replica(vob));
+// A listing makes several calls per hyperlink on one VOB and one view; a
+// lookup through the registry costs a query each time, so the VOB's tag
+// record and the view are remembered per thread and host. The open VOB
+// itself is then found by its storage among the store's open VOBs.
+struct KnownVob {
+    std::string host;
+    vob_t handle = 0;
+    VobTagRecord tag;
+};
+struct KnownView {
+    std::string host;
+    ViewRecord view;
+};
+
+const VobTagRecord& tag_of(vob_t vob) {
+    thread_local std::deque<KnownVob> vobs;   // deque: entries handed out stay put
+    Store& store = api::store();
+    std::string host = store.host().root().string();
+    for (const auto& k : vobs)
+        if (k.handle == vob && k.host == host) return k.tag;
+    auto tag = store.find_vob_by_replica(api::vob_replica(vob));
     if (!tag) fail(kNotFound, "The VOB of handle " + std::to_string(vob) + " is not registered");
-    return *tag;
+    vobs.push_back({host, vob, *tag});
+    return vobs.back().tag;
+}
+
+Vob& vob_in(vob_t vob) { return api::store().vob_at(tag_of(vob).storage); }
+
+const ViewRecord& view_named(const std::string& tag) {
+    thread_local std::deque<KnownView> views;
+    Store& store = api::store();
+    std::string host = store.host().root().string();
+    for (const auto& k : views)
+        if (k.view.tag == tag && k.host == host) return k.view;
+    auto view = store.views().find(tag);
+    if (!view) fail(kNotFound, "View \"" + tag + "\" not found");
+    views.push_back({host, *view});
+    return views.back().view;
 }
 
 struct TypeHyperlinkCursor : api::Cursor {
@@ -79,7 +114,7 @@ int vob_obj_resolve(vob_t vob, int mtype, const char* name, dbid_t* out) {
     if (out) *out = 0;
     return api::guarded("vob_obj_resolve", [&] {
         if (!name || !out) fail(kFailed, "vob_obj_resolve: bad arguments");
-        auto found = api::vob_of(vob).find_named(mtype, name);
+        auto found = vob_in(vob).find_named(mtype, name);
         if (!found) fail(kNotFound, std::string(mtype_name(mtype)) + " \"" + name + "\" not found");
         *out = *found;
     });
@@ -107,7 +142,7 @@ int vob_hltype_next_hlinks(vob_t vob, dbid_t hltype, vob_cursor_t* cursor, int m
             fresh.vob = vob;
             fresh.type = hltype;
         }
-        Vob& v = api::vob_of(c->vob);
+        Vob& v = vob_in(c->vob);
         if (*cursor == 0) {
             auto type = v.object(hltype);
             if (!type || type->mtype != kMtHyperlinkType)
@@ -131,7 +166,7 @@ int vob_hlink_hlinkh_get_info(vob_t vob, vob_hlinkh_t hlink, int, vob_hlink_info
     if (info) *info = vob_hlink_info_t{};
     return api::guarded("vob_hlink_hlinkh_get_info", [&] {
         if (!info) fail(kFailed, "vob_hlink_hlinkh_get_info: bad arguments");
-        auto h = api::vob_of(vob).hyperlink(hlink);
+        auto h = vob_in(vob).hyperlink(hlink);
         if (!h) fail(kNotFound, "Hyperlink " + std::to_string(hlink) + " not found");
         from_text = h->from_text;
         to_text = h->to_text;
@@ -147,12 +182,11 @@ int vob_obj_to_pname(vob_t vob, dbid_t object, const char* view_tag, int, int, i
     if (out && size > 0) out[0] = '\0';
     return api::guarded("vob_obj_to_pname", [&] {
         if (!view_tag || !out) fail(kFailed, "vob_obj_to_pname: bad arguments");
-        auto view = api::store().views().find(view_tag);
-        if (!view) fail(kNotFound, std::string("View \"") + view_tag + "\" not found");
-        VobTagRecord tag = tag_of(vob);
-        Vob& v = api::vob_of(vob);
+        const ViewRecord& view = view_named(view_tag);
+        const VobTagRecord& tag = tag_of(vob);
+        Vob& v = vob_in(vob);
         auto leaf = names::vob_tag_leaf(tag.tag);
-        std::string vob_root = view->root.string() + "/" + (leaf ? *leaf : tag.tag);
+        std::string vob_root = view.root.string() + "/" + (leaf ? *leaf : tag.tag);
         auto element_path = [&](dbid_t element) {
             auto e = v.element(element);
             if (!e) fail(kNotFound, "Element " + std::to_string(element) + " not found");
@@ -183,7 +217,7 @@ int vob_hlink_get_idstr(vob_t vob, dbid_t hlink, int size, char* out) {
     if (out && size > 0) out[0] = '\0';
     return api::guarded("vob_hlink_get_idstr", [&] {
         if (!out) fail(kFailed, "vob_hlink_get_idstr: bad arguments");
-        auto h = api::vob_of(vob).hyperlink(hlink);
+        auto h = vob_in(vob).hyperlink(hlink);
         if (!h) fail(kNotFound, "Hyperlink " + std::to_string(hlink) + " not found");
         copy_out(h->type_name + "@" + std::to_string(h->dbid) + "@" + tag_of(vob).tag, out, size, "The id string");
     });
@@ -193,7 +227,7 @@ int vob_obj_get_oid(vob_t vob, dbid_t object, tbs_oid_t* out) {
     if (out) std::memset(out->bytes, 0, 16);
     return api::guarded("vob_obj_get_oid", [&] {
         if (!out) fail(kFailed, "vob_obj_get_oid: bad arguments");
-        auto record = api::vob_of(vob).require_object(object);
+        auto record = vob_in(vob).require_object(object);
         std::memcpy(out->bytes, record.oid.bytes.data(), 16);
     });
 }
@@ -202,7 +236,7 @@ int vob_obj_get_stored_fstat_db(vob_t vob, dbid_t object, vob_fstat_t* out) {
     if (out) *out = vob_fstat_t{};
     return api::guarded("vob_obj_get_stored_fstat_db", [&] {
         if (!out) fail(kFailed, "vob_obj_get_stored_fstat_db: bad arguments");
-        Vob& v = api::vob_of(vob);
+        Vob& v = vob_in(vob);
         auto record = v.require_object(object);
         // The data was stored when the object was checked in, else when it was made.
         auto event = v.find_event(object, kEvCheckin);
@@ -221,7 +255,7 @@ int vob_obj_find_event(vob_t vob, dbid_t object, int kind, int, vob_event_t* out
     if (out) *out = vob_event_t{};
     return api::guarded_quiet("vob_obj_find_event", [&] {
         if (!out) fail(kFailed, "vob_obj_find_event: bad arguments");
-        auto event = api::vob_of(vob).find_event(object, kind);
+        auto event = vob_in(vob).find_event(object, kind);
         if (!event) fail(kNotFound, "No event of kind " + std::to_string(kind));
         out->id = event->id;
         out->time = event->info.time;
@@ -233,7 +267,7 @@ int vob_obj_get_master(vob_t vob, dbid_t object, int, dbid_t* replica) {
     if (replica) *replica = 0;
     return api::guarded("vob_obj_get_master", [&] {
         if (!replica) fail(kFailed, "vob_obj_get_master: bad arguments");
-        api::vob_of(vob).require_object(object);
+        vob_in(vob).require_object(object);
         *replica = kOwnReplica;
     });
 }
@@ -242,7 +276,7 @@ int vob_obj_get_name(vob_t vob, dbid_t object, int size, char* name) {
     if (name && size > 0) name[0] = '\0';
     return api::guarded("vob_obj_get_name", [&] {
         if (!name) fail(kFailed, "vob_obj_get_name: bad arguments");
-        Vob& v = api::vob_of(vob);
+        Vob& v = vob_in(vob);
         std::string text = object == kOwnReplica ? v.info().replica_name : v.require_object(object).name;
         copy_out(text, name, size, "The name");
     });
