@@ -170,6 +170,23 @@ TEST_F(Strandlist, TextsAreWrittenAsTheyAreAndAMissingEventReadsUnset) {
     EXPECT_NE(lines[3].find(", unset, CrmRequest@"), std::string::npos) << lines[3];
 }
 
+TEST_F(Strandlist, ATimeBeyondTheCalendarReadsUnset) {
+    {
+        morvex::Store store;
+        morvex::Vob& vob = store.vob("\\proj");
+        auto element = vob.find_element("a.c");
+        auto version = vob.find_version(element->dbid, "\\main\\1");
+        auto type = vob.find_type(morvex::kMtHyperlinkType, "CrmRequest");
+        vob.create_hyperlink(type->dbid(), {vob.info().replica, version->dbid}, {}, "defect", "REQ1",
+                             at(std::int64_t{1} << 62));
+    }
+    RunResult r = list(standard_args());
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    auto fields = fields_of(lines_of(tvmx_test::read_file(out)).at(kHeaderLines));
+    ASSERT_EQ(fields.size(), 8u);
+    EXPECT_EQ(fields[6], "unset");
+}
+
 TEST_F(Strandlist, AVersionCheckedOutAndInShowsWhenItWasCheckedIn) {
     constexpr std::int64_t kCheckedOut = 1400000000, kCheckedIn = 1500000000;
     {
