@@ -112,6 +112,17 @@ int pool_paths(const char* options, std::vector<std::string>& out) {
     return rc;
 }
 
+// The pool registrations of one mount: given back unless the mount succeeds,
+// so failed mounts leave no registrations behind.
+struct PoolRegistrations {
+    ~PoolRegistrations() {
+        if (!keep)
+            for (const std::string& path : paths) ntpfxmap_unregister(path.c_str());
+    }
+    std::vector<std::string> paths;
+    bool keep = false;
+};
+
 void unregister_global_path(const rgy_entry_t* entry) {
     char global_path[kKeySize];
     if (read_key(entry, RGY_KEY_GLOBAL_PATH, sizeof global_path, global_path) == 0) ntpfxmap_unregister(global_path);
@@ -239,11 +250,13 @@ extern "C" int mntrpc_mount1_tag(const char* options, const rgy_entry_t* entry, 
         imsg_print(kError, table(), kMissingKey, tag, region ? region : "", TBS_ST_BAD_NAME);
         return 1002;
     }
+    PoolRegistrations registered;
     for (std::string& pool : pools) {
         if (ntpfxmap_register(pool.c_str()) != 0) {
             imsg_print(kError, table(), kStorageNotFound, pool.c_str());
             return 1002;
         }
+        registered.paths.push_back(pool);
         std::vector<char> converted(pool.begin(), pool.end());
         converted.push_back('\0');
         if (ntpfxmap_convert(converted.data(), static_cast<int>(converted.size())) != 0) {
@@ -327,6 +340,7 @@ extern "C" int mntrpc_mount1_tag(const char* options, const rgy_entry_t* entry, 
         imsg_print(kError, table(), kUnableToMount, tbs_strerror(result));
     }
     trace("mntrpc_mount_tag final status:%d cmd_status:%d\n", result, built);
+    registered.keep = result == 0;
     return result;
 }
 

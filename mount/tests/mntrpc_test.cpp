@@ -296,3 +296,53 @@ TEST_F(Mounting, DriverAvailabilityAndUnmountAll) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Mounting, PoolsAreRegisteredWithTheMountAndGivenBackAfterIt) {
+    tvmx_test::TempDir pools;
+    std::filesystem::create_directories(pools.path() / "sdft");
+    std::string pool = (pools.path() / "sdft").string();
+    fresh_vob("\\m-pool", true, "poolmap=sdft>" + pool + "/");
+    {
+        Printed printed;
+        ASSERT_EQ(mntrpc_mount_tag("\\m-pool", "", ""), 0) << printed.text;
+    }
+    EXPECT_EQ(ntpfxmap_registrations(pool.c_str()), 1);   // without the trailing separator
+    auto mounted = hodra::MountTable().find("\\m-pool");
+    ASSERT_TRUE(mounted);
+    ASSERT_EQ(mounted->pools.size(), 1u);
+    EXPECT_EQ(mounted->pools[0].first, "sdft");
+    EXPECT_EQ(mounted->pools[0].path, pool);
+    ASSERT_EQ(mntrpc_umount_tag("\\m-pool", ""), 0);
+    EXPECT_EQ(ntpfxmap_registrations(pool.c_str()), 0);
+
+    // A missing pool fails the mount, names the pool and leaves nothing registered.
+    std::string missing = (pools.path() / "gone").string();
+    fresh_vob("\\m-pool", true, "poolmap=sdft>" + pool + ";cdft>" + missing);
+    Printed printed;
+    EXPECT_EQ(mntrpc_mount_tag("\\m-pool", "", ""), 1002);
+    EXPECT_EQ(printed.text, "The VOB storage directory \"" + missing + "\" was not found.\n");
+    EXPECT_EQ(ntpfxmap_registrations(pool.c_str()), 0);
+    EXPECT_EQ(ntpfxmap_registrations(missing.c_str()), 0);
+    EXPECT_EQ(ntpfxmap_registrations(key_of("\\m-pool", RGY_KEY_GLOBAL_PATH).c_str()), 0);
+}
+
+TEST_F(Mounting, TracesWhenAskedFor) {
+    fresh_vob("\\m-trace", true, "");
+    setenv("MORVEX_VERBOSITY", "2", 1);
+    setenv("MORVEX_TRACE", "mntrpc", 1);
+    Printed printed;
+    int rc = mntrpc_mount_tag("\\m-trace", "", "");
+    unsetenv("MORVEX_VERBOSITY");
+    unsetenv("MORVEX_TRACE");
+    ASSERT_EQ(rc, 0) << printed.text;
+    EXPECT_TRUE(printed.has("mntrpc_mount_tag:tag:\\m-trace, options:\n flags:\n"));
+    EXPECT_TRUE(printed.has("mntrpc_mount_tag: findbystr stat:0 count:1\n"));
+    EXPECT_TRUE(printed.has("mntrpc_mount_tag final status:0 cmd_status:0\n"));
+    Printed quiet;
+    EXPECT_EQ(mntrpc_umount_tag("\\m-trace", ""), 0);
+    EXPECT_EQ(quiet.text.find("mntrpc_umount"), std::string::npos);
+}
+
+}  // namespace
