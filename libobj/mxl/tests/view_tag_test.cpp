@@ -11,6 +11,7 @@
 #include "morvex/store/store.h"
 #include "mxl/mxl_view_tag.h"
 #include "mxl_test_host.h"
+#include "tvmx_test/run_program.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ protected:
             store().views().create("vt-snap", true, "element * \\main\\LATEST\n", {"\\proj"}, "");
     }
     void TearDown() override { morvex_test_clear_faults(); }
+    std::size_t cursors_at_start_ = morvex_test_open_cursors();
 
     static std::string uuid_of(const char* tag) { return store().views().find(tag)->uuid.to_string(); }
 };
@@ -89,7 +91,7 @@ TEST_F(ViewTags, FailedLookupsLeaveANullTagAndSayWhy) {
               std::string::npos);
     EXPECT_EQ(morvex_test_call_count("rgy_findbystring_entry"), 0u);
     morvex_test_record_calls(0);
-    EXPECT_EQ(morvex_test_open_cursors(), 0u);
+    EXPECT_EQ(morvex_test_open_cursors(), cursors_at_start_);
 }
 
 TEST_F(ViewTags, TwoTagsOfOneViewAreEqualAndTheViewIdTakesTheFirst) {
@@ -112,7 +114,25 @@ TEST_F(ViewTags, TwoTagsOfOneViewAreEqualAndTheViewIdTakesTheFirst) {
     MXL_ViewTag by_id(status, id);
     EXPECT_EQ(status.code(), 0);   // the duplicate's warning goes with the successful load
     EXPECT_FALSE(by_id.is_null());
-    EXPECT_EQ(morvex_test_open_cursors(), 0u);
+    EXPECT_EQ(morvex_test_open_cursors(), cursors_at_start_);
+}
+
+TEST_F(ViewTags, AFailedCursorCloseIsLoggedAndLeavesTheStatus) {
+    std::string log = std::string(std::getenv("TVMX_HOST")) + "/morvex/log/internal_errors.log";
+    std::size_t logged_before = tvmx_test::read_file(log).size();
+    morvex_test_fail_call("rgy_close_cursor", 1006, 1);
+    GCL_Status status(3);
+    MXL_ViewTag tag(status, GCL_String("vt-dyn"));
+    morvex_test_clear_faults();
+    EXPECT_EQ(status.code(), 0);
+    EXPECT_FALSE(tag.is_null());
+    std::string logged = tvmx_test::read_file(log).substr(logged_before);
+    EXPECT_NE(logged.find("libobj/mxl"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("mxl_view_tag_rep"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Failed to close the cursor used for a view registry lookup."), std::string::npos)
+        << logged;
+    EXPECT_NE(logged.find("Status value: 1006"), std::string::npos) << logged;
+    cursors_at_start_ = morvex_test_open_cursors();   // the one left open by the fault
 }
 
 TEST_F(ViewTags, CursorWalksARegionInBatches) {
@@ -147,7 +167,7 @@ TEST_F(ViewTags, CursorWalksARegionInBatches) {
             EXPECT_EQ(path.length(), 0u);   // "<no-gpath>" stands for none
         }
     }
-    EXPECT_EQ(morvex_test_open_cursors(), 0u);
+    EXPECT_EQ(morvex_test_open_cursors(), cursors_at_start_);
 }
 
 TEST_F(ViewTags, ListingSkipsTagsThatFailToLoad) {
@@ -184,7 +204,7 @@ TEST_F(ViewTags, ListingSkipsTagsThatFailToLoad) {
         GCL_CursorPtr<MXL_ViewTag> walk(ViewTagCursor::create(GCL_String("vt-mixed")));
         EXPECT_FALSE(walk.is_done());
     }
-    EXPECT_EQ(morvex_test_open_cursors(), 0u);
+    EXPECT_EQ(morvex_test_open_cursors(), cursors_at_start_);
 }
 
 TEST_F(ViewTags, FindersOutsideAndInsideAView) {

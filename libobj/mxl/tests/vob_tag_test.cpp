@@ -22,6 +22,7 @@ protected:
         if (!store().find_vob_tag("\\vt-proj")) store().create_vob("\\vt-proj", "project", true, "ro");
     }
     void TearDown() override { morvex_test_clear_faults(); }
+    std::size_t cursors_at_start_ = morvex_test_open_cursors();
     static std::string replica_text() { return store().find_vob_tag("\\vt-proj")->replica.to_string(); }
 };
 
@@ -51,7 +52,7 @@ TEST_F(VobTags, LoadsTheTagAndItsVobObject) {
     by_family.load_by_family(status, family);
     EXPECT_EQ(status.code(), 0) << text_of(status);
     EXPECT_STREQ(by_family.tag_name.c_str(), "\\vt-proj");
-    EXPECT_EQ(morvex_test_open_cursors(), 0u);
+    EXPECT_EQ(morvex_test_open_cursors(), cursors_at_start_);
 }
 
 TEST_F(VobTags, FailedLoadsClearTheBody) {
@@ -88,7 +89,7 @@ TEST_F(VobTags, FailedLoadsClearTheBody) {
     GCL_String comment("x");
     other_region.comment(status, comment);
     EXPECT_EQ(comment.length(), 0u);
-    EXPECT_EQ(morvex_test_open_cursors(), 0u);
+    EXPECT_EQ(morvex_test_open_cursors(), cursors_at_start_);
 }
 
 TEST_F(VobTags, MountedOnlyInTheDefaultRegion) {
