@@ -4,6 +4,8 @@
 //               again) / SELECT of the view-tag entries with their keys.
 //   Hyperlinks: vob_obj_next_hlinks in batches of 32, one type from one object /
 //               SELECT of those hyperlinks' dbids.
+//   HyperlinksOfType: vob_hltype_next_hlinks in batches of 32, every hyperlink of
+//               one type in the VOB / SELECT of those dbids.
 // Each runs at two sizes (a tenth and the whole) so that the complexity fit
 // shows whether a listing stays linear; the "per_entry" counter is the time
 // of one listed entry.
@@ -21,6 +23,7 @@
 #include "morvex/rgy.h"
 #include "morvex/store/sqlite.h"
 #include "morvex/vob.h"
+#include "morvex/vob_obj.h"
 #include "tvmx_test/temp_host.h"
 
 namespace {
@@ -204,11 +207,57 @@ void Hyperlinks_Sqlite(benchmark::State& state) {
     finish(state, n);
 }
 
+void HyperlinksOfType_CApi(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    World& w = hyperlink_world(n);
+    vob_t vob = 0;
+    if (vob_resolve_vob("\\proj", 0, &vob) != 0) state.SkipWithError("no VOB");
+    std::int64_t listed = 0;
+    for (auto _ : state) {
+        vob_cursor_t cursor = 0;
+        vob_hlinkh_t batch[32];
+        int count = 0;
+        listed = 0;
+        do {
+            if (vob_hltype_next_hlinks(vob, w.hltype, &cursor, 32, batch, &count) != 0)
+                state.SkipWithError("vob_hltype_next_hlinks failed");
+            benchmark::DoNotOptimize(batch[0]);
+            listed += count;
+        } while (cursor != 0);
+    }
+    if (listed != n) state.SkipWithError("not every hyperlink was listed");
+    finish(state, n);
+}
+
+void HyperlinksOfType_Sqlite(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    World& w = hyperlink_world(n);
+    sqlite3* db = open_plain(w.vob_db);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT dbid FROM hyperlinks WHERE type = ?1 ORDER BY dbid", -1, &s, nullptr);
+    sqlite3_bind_int64(s, 1, w.hltype);
+    std::int64_t listed = 0;
+    for (auto _ : state) {
+        listed = 0;
+        sqlite3_reset(s);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_int64(s, 0));
+            ++listed;
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    if (listed != n) state.SkipWithError("not every hyperlink was read");
+    finish(state, n);
+}
+
 }  // namespace
 
 BENCHMARK(ViewTags_CApi)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(ViewTags_Sqlite)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(Hyperlinks_CApi)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(Hyperlinks_Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(HyperlinksOfType_CApi)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(HyperlinksOfType_Sqlite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 BENCHMARK_MAIN();
