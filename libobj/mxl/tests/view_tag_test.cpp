@@ -9,6 +9,7 @@
 #include <string>
 
 #include "morvex/store/store.h"
+#include "morvex/view.h"
 #include "mxl/mxl_view_tag.h"
 #include "mxl_test_host.h"
 #include "tvmx_test/run_program.h"
@@ -228,6 +229,17 @@ TEST_F(ViewTags, FindersOutsideAndInsideAView) {
     EXPECT_EQ(MXL_ViewTag::working_view_tag().length(), 0u);
     MXL_ViewTag by_dot(status, MXL_Pathname{GCL_String(".")});
     EXPECT_EQ(status.code(), 1003);
+    GCL_Status path_status;
+    MXL_ViewTag by_outside_path(path_status, MXL_Pathname{GCL_String(outside.path().c_str())});
+    EXPECT_EQ(path_status.code(), 1003);
+    EXPECT_TRUE(by_outside_path.is_null());
+
+    char root[1024] = {};
+    ASSERT_EQ(tbs_view_root(root, "vt-snap"), 0);
+    GCL_Status in_view;
+    MXL_ViewTag by_root(in_view, MXL_Pathname{GCL_String(root)});
+    EXPECT_EQ(in_view.code(), 0) << text_of(in_view);
+    EXPECT_TRUE(by_root == MXL_ViewTag(in_view, GCL_String("vt-snap")));
 
     MXL_ViewTag dyn(status, GCL_String("vt-dyn"));
     MXL_ViewTag::set_current(status, dyn);
@@ -238,6 +250,11 @@ TEST_F(ViewTags, FindersOutsideAndInsideAView) {
     MXL_ViewTag::cdview(status, out);   // set_current changed into the view's root
     EXPECT_EQ(status.code(), 0) << text_of(status);
     EXPECT_STREQ(MXL_ViewTag::working_view_tag().c_str(), "vt-dyn");
+    // A pathname in no view falls back to the set view.
+    GCL_Status fallback;
+    MXL_ViewTag by_outside(fallback, MXL_Pathname{GCL_String(outside.path().c_str())});
+    EXPECT_EQ(fallback.code(), 0) << text_of(fallback);
+    EXPECT_TRUE(by_outside == dyn);
     GCL_Status parse;
     EXPECT_STREQ(MXL_ViewTag::selector_view_tag(MXL_ObjSelector(parse, GCL_String("lbtype:REL1"))).c_str(),
                  "vt-dyn");   // a defaulted context: the working view
