@@ -1,7 +1,9 @@
 // VOB handles and the hyperlink listing of an object.
 #include "morvex/vob.h"
 
+#include <filesystem>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "morvex/api_support.h"
@@ -54,7 +56,30 @@ Uuid vob_replica(vob_t vob) {
     return t.replicas[vob - 1];
 }
 
-Vob& vob_of(vob_t vob) { return store().vob_by_replica(vob_replica(vob)); }
+// A listing makes a call per page and callers several per object: the
+// storage of a handle's VOB is remembered per thread and host, so only the
+// first call asks the registry. A remembered storage that is gone (the VOB
+// was removed) is looked up again, which gives the registry's answer.
+Vob& vob_of(vob_t vob) {
+    struct Known {
+        std::string host;
+        vob_t handle;
+        std::filesystem::path storage;
+    };
+    thread_local std::vector<Known> known;
+    Store& s = store();
+    const std::string host = s.host().root().string();
+    const Uuid replica = vob_replica(vob);
+    for (auto it = known.begin(); it != known.end(); ++it) {
+        if (it->handle != vob || it->host != host) continue;
+        if (std::filesystem::exists(Vob::database_file(it->storage))) return s.vob_at(it->storage);
+        known.erase(it);
+        break;
+    }
+    Vob& v = s.vob_by_replica(replica);
+    known.push_back({host, vob, v.storage()});
+    return v;
+}
 
 }  // namespace morvex::api
 

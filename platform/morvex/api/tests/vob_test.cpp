@@ -101,6 +101,10 @@ TEST_F(VobCalls, HyperlinkListingsFollowTheProtocolAndTheFilters) {
     EXPECT_EQ(cursor, 0u);
     EXPECT_EQ(morvex_test_open_cursors(), 0u);
     EXPECT_EQ(vob_ob_cursor_close(vob_, &cursor), 0);
+
+    // A handle whose VOB was removed answers that there is no such VOB.
+    api::store().remove_vob("\\proj");
+    EXPECT_EQ(vob_obj_next_hlinks(vob_, from_, 0, 0, &cursor, 4, batch, &count), TBS_ST_NOT_FOUND);
 }
 
 }  // namespace
