@@ -160,6 +160,11 @@ int mount_all(const char* options, const char* region) {
             char access[kKeySize];
             char registry_options[kKeySize];
             int entry_result = read_key(entry, RGY_KEY_ACCESS, sizeof access, access);
+            // A tag without an access word is not public: skipped, as the others.
+            if (entry_result == TBS_ST_NOT_FOUND) {
+                entry_result = 0;
+                access[0] = '\0';
+            }
             if (entry_result == 0 && std::strcmp(access, "public") == 0) {
                 entry_result = read_key(entry, RGY_KEY_MOUNT_OPTIONS, sizeof registry_options, registry_options);
                 if (entry_result == TBS_ST_NOT_FOUND) {

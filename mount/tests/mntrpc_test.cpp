@@ -207,6 +207,14 @@ TEST_F(Mounting, AllPublicTagsWithoutNoauto) {
     fresh_vob("\\m-all1", true, "");
     fresh_vob("\\m-all2", true, "noauto");
     fresh_vob("\\m-all3", false, "");
+    // A tag without an access word is as good as private.
+    {
+        rgy_entry_t* entry = nullptr;
+        rgy_create_entry(RGY_KIND_VOB_TAG, 0, &entry);
+        rgy_setstring_in_entry(entry, RGY_KEY_TAG_NAME, "\\m-all4");
+        rgy_add_entry(entry, nullptr);
+        rgy_delete_entry(entry);
+    }
     for (const char* tag : {"\\m-a", "\\m-opt", "\\m-long", "\\m-file"})
         if (store().find_vob_tag(tag)) store().remove_vob(tag);
     Printed printed;
