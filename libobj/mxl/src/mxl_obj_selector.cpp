@@ -45,6 +45,39 @@ void MXL_ObjSelector::parse(GCL_Status& status, const GCL_String& text, bool kee
     status.clear();
 }
 
+MXL_ObjSelector MXL_ObjSelector::parsed_with_vob(GCL_Status& status, const GCL_String& text,
+                                                 const MXL_ObjSelKind& kind, const VobTagName& vob_tag_name) {
+    MXL_ObjSelector out;
+    out.selector_ = text;
+    out.context_ = mxl_default_selector_context;
+    out.kind_ = kind;
+
+    GCL_ImsgCapture capture(status);
+    int out_kind = 0;
+    char name[VOB_OBJSEL_TEXT_SIZE] = {};
+    char context[VOB_OBJSEL_TEXT_SIZE] = {};
+    int rc = vob_utl_parse_objsel(text.c_str(), kind.value(), &out_kind, name, context);
+    if (rc != 0) {
+        status.set(rc);
+        out.clear();
+        return out;
+    }
+    out.name_ = GCL_String(name);
+    out.kind_ = out_kind;
+    GCL_String parsed_context(context);
+    if (parsed_context.length() == 0 && vob_tag_name) {
+        GCL_String tag_name;
+        if (vob_tag_name(status, tag_name)) {
+            if (status.failed()) return out;   // context stays "."
+            out.context_defaulted_ = true;
+            parsed_context = tag_name;
+        }
+    }
+    out.set_context(parsed_context);
+    status.clear();
+    return out;
+}
+
 MXL_ObjSelector::MXL_ObjSelector(GCL_Status& status, const GCL_String& name, const GCL_String& kind_word,
                                  const GCL_String& context)
     : name_(name), kind_(kind_word) {

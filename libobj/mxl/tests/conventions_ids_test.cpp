@@ -179,4 +179,44 @@ TEST(Selectors, BuildIsTheInverseOfParse) {
     EXPECT_STREQ(path.context().c_str(), "\\proj\\a.c");
 }
 
+TEST(Selectors, AVobSuppliesAMissingContext) {
+    auto tag_of = [](const char* name, int fail) {
+        return [=](GCL_Status& status, GCL_String& tag_name) {
+            if (fail) {
+                status.set(fail);
+            } else {
+                tag_name = GCL_String(name);
+                status.clear();
+            }
+            return true;
+        };
+    };
+    auto no_vob = [](GCL_Status&, GCL_String&) { return false; };
+    GCL_Status status(3);
+    MXL_ObjSelector defaulted =
+        MXL_ObjSelector::parsed_with_vob(status, GCL_String("lbtype:REL1"), MXL_ObjSelKind(9), tag_of("\\proj", 0));
+    EXPECT_EQ(status.code(), 0);
+    EXPECT_STREQ(defaulted.context().c_str(), "\\proj");
+    EXPECT_TRUE(defaulted.context_defaulted());
+
+    MXL_ObjSelector own = MXL_ObjSelector::parsed_with_vob(status, GCL_String("lbtype:REL1@\\tools"),
+                                                           MXL_ObjSelKind(9), tag_of("\\proj", 0));
+    EXPECT_STREQ(own.context().c_str(), "\\tools");
+    EXPECT_FALSE(own.context_defaulted());
+
+    MXL_ObjSelector failed =
+        MXL_ObjSelector::parsed_with_vob(status, GCL_String("lbtype:REL1"), MXL_ObjSelKind(9), tag_of("", 1002));
+    EXPECT_EQ(status.code(), 1002);
+    EXPECT_STREQ(failed.name().c_str(), "REL1");
+    EXPECT_EQ(failed.kind().value(), 9);
+    EXPECT_STREQ(failed.context().c_str(), ".");
+    EXPECT_FALSE(failed.context_defaulted());
+
+    MXL_ObjSelector without =
+        MXL_ObjSelector::parsed_with_vob(status, GCL_String("lbtype:REL1"), MXL_ObjSelKind(9), no_vob);
+    EXPECT_EQ(status.code(), 0);
+    EXPECT_STREQ(without.context().c_str(), ".");
+    EXPECT_TRUE(without.context_defaulted());   // another kind keeps "." and says so
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // platform names an object, split into its name and its VOB context. Plain
 // values; parsing and text forms are the platform's (morvex/vob_utl.h).
 #include <cstdint>
+#include <functional>
 
 #include "foundation/gcl_string.h"
 #include "foundation/status.h"
@@ -41,6 +42,8 @@ extern const MXL_ObjSelKind mxl_default_selector_kind;   // 1
 // "." (the current directory): the context that a parse starts with.
 extern const GCL_String mxl_default_selector_context;
 
+class MXL_Vob;
+
 class MXL_ObjSelector {
 public:
     // Empty texts, kind 0, context not defaulted.
@@ -52,6 +55,17 @@ public:
     // Parses with `kind`; the kind always becomes the one the platform
     // reports for the text.
     MXL_ObjSelector(GCL_Status& status, const GCL_String& text, const MXL_ObjSelKind& kind);
+    // Parses with `kind`; a text that names no context takes the VOB's tag
+    // name as context (context_defaulted then true). When the VOB's tag or
+    // its name cannot be read, that status comes back with name and kind set
+    // and the context ".". Defined with MXL_Vob (through the form below).
+    MXL_ObjSelector(GCL_Status& status, const GCL_String& text, const MXL_ObjSelKind& kind, const MXL_Vob& vob);
+    // The same with the VOB's tag name supplied by `vob_tag_name`, which
+    // answers false when there is no VOB (a default handle) and otherwise
+    // fills the name or fails the status it is given.
+    using VobTagName = std::function<bool(GCL_Status& status, GCL_String& tag_name)>;
+    static MXL_ObjSelector parsed_with_vob(GCL_Status& status, const GCL_String& text, const MXL_ObjSelKind& kind,
+                                           const VobTagName& vob_tag_name);
     // Builds the text from a name, a kind word and a context (the inverse of
     // parsing). A kind word the platform does not know gives kind 1.
     MXL_ObjSelector(GCL_Status& status, const GCL_String& name, const GCL_String& kind_word,
