@@ -6,6 +6,7 @@
 
 #include "morvex/store/store.h"
 #include "morvex/vob_utl.h"
+#include "mxl/mxl_registry_entry.h"
 #include "mxl/mxl_vob_tag.h"
 #include "mxl_test_host.h"
 
@@ -53,6 +54,34 @@ TEST_F(VobTags, LoadsTheTagAndItsVobObject) {
     EXPECT_EQ(status.code(), 0) << text_of(status);
     EXPECT_STREQ(by_family.tag_name.c_str(), "\\vt-proj");
     EXPECT_EQ(morvex_test_open_cursors(), cursors_at_start_);
+}
+
+TEST_F(VobTags, FromARegistryEntryAsTagAndAsRegistryEntry) {
+    const char* region = nullptr;
+    ASSERT_EQ(rgy_get_default_region(&region), 0);
+    rgy_entry_t* entries[2] = {};
+    rgy_cursor_t cursor = 0;
+    int count = 0;
+    ASSERT_EQ(rgy_findbystring_entry(RGY_KIND_VOB_TAG, 0, region, RGY_KEY_TAG_NAME, "\\vt-proj", &cursor, 2, entries,
+                                     &count),
+              0);
+    ASSERT_EQ(count, 1);
+    GCL_Status status;
+    MXL_VobTag tag(status, entries[0]);
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    MXL_RegistryEntryTag entry(new MXL_RegistryEntryTagRep(status, entries[0]));
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    rgy_delete_entry(entries[0]);
+    rgy_close_cursor(cursor);
+
+    GCL_String name, host, tag_region;
+    tag.tag_name(status, name);
+    tag.host(status, host);
+    tag.region(status, tag_region);
+    EXPECT_STREQ(entry.tag_name_ref().c_str(), name.c_str());
+    EXPECT_TRUE(entry.host_ref() == MXL_Host(host));
+    EXPECT_STREQ(entry.region_ref().c_str(), tag_region.c_str());
+    EXPECT_STREQ(entry.comment_ref().c_str(), "project");
 }
 
 TEST_F(VobTags, FailedLoadsClearTheBody) {
