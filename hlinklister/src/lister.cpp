@@ -6,12 +6,10 @@
 #include "morvex/rgy.h"
 #include "morvex/tbs.h"
 #include "morvex/view.h"
+#include "morvex/vob_obj.h"
 #include "morvex/vob_utl.h"
-#include "platform_calls.h"
 
 namespace strandlist {
-
-namespace p = strandlist_platform;
 
 namespace {
 
@@ -36,29 +34,29 @@ int failed_for(const char* format_with_one_text, const char* text) {
 // One line of the listing for one hyperlink of a batch; 0, or 1 after
 // printing the error of the first call that failed.
 int write_hyperlink(vob_t vob, vob_hlinkh_t handle, const char* view_tag, std::FILE* file) {
-    p::vob_hlink_info_t info;
-    if (p::vob_hlink_hlinkh_get_info(vob, handle, 1, &info) != 0) return failed("Error: vob_hlink_hlinkh_get_info!\n");
+    vob_hlink_info_t info;
+    if (vob_hlink_hlinkh_get_info(vob, handle, 1, &info) != 0) return failed("Error: vob_hlink_hlinkh_get_info!\n");
     char pathname[1024];
-    if (p::vob_obj_to_pname(vob, info.from_object, view_tag, 0, 1, sizeof pathname, pathname) != 0)
+    if (vob_obj_to_pname(vob, info.from_object, view_tag, 0, 1, sizeof pathname, pathname) != 0)
         return failed("Error: vob_obj_to_pname1!\n");
     char id_string[1024];
-    if (p::vob_hlink_get_idstr(vob, info.hlink, sizeof id_string, id_string) != 0)
+    if (vob_hlink_get_idstr(vob, info.hlink, sizeof id_string, id_string) != 0)
         return failed("Error: vob_hlink_get_idstr!\n");
     tbs_oid_t oid;
-    if (p::vob_obj_get_oid(vob, info.from_object, &oid) != 0) return failed("Error: vob_obj_get_oid (new)!\n");
+    if (vob_obj_get_oid(vob, info.from_object, &oid) != 0) return failed("Error: vob_obj_get_oid (new)!\n");
     char oid_text[TBS_ID_STR_SIZE];
     tbs_oid_to_str(&oid, oid_text);
-    p::vob_fstat_t status;
-    if (p::vob_obj_get_stored_fstat_db(vob, info.from_object, &status) != 0)
+    vob_fstat_t status;
+    if (vob_obj_get_stored_fstat_db(vob, info.from_object, &status) != 0)
         return failed("Error: vob_obj_get_stored_fstat1!\n");
-    p::vob_event_t event;
-    std::string event_time = p::vob_obj_find_event(vob, info.hlink, kEventCreate, 1, &event) == 0
+    vob_event_t event;
+    std::string event_time = vob_obj_find_event(vob, info.hlink, kEventCreate, 1, &event) == 0
                                  ? calendar_text(event.time)
                                  : "unset";
     dbid_t replica = 0;
-    if (p::vob_obj_get_master(vob, handle, 1, &replica) != 0) return failed("Error: vob_obj_get_master!\n");
+    if (vob_obj_get_master(vob, handle, 1, &replica) != 0) return failed("Error: vob_obj_get_master!\n");
     char replica_name[256];
-    if (p::vob_obj_get_name(vob, replica, sizeof replica_name, replica_name) != 0)
+    if (vob_obj_get_name(vob, replica, sizeof replica_name, replica_name) != 0)
         return failed("Error: vob_obj_get_name!\n");
     std::fprintf(file, "%s, %s, %s, %s, %s, %s, %s, %s\n", pathname, oid_text, replica_name, info.from_text,
                  info.to_text, calendar_text(status.stored_time).c_str(), event_time.c_str(), id_string);
@@ -82,7 +80,7 @@ int list_hyperlinks(const char* vob_storage, const char* hltype_name, const List
     tbs_uuid_t replica, vob_uuid;
     if (vob_ob_stg_pname_to_replica_uuid(vob_storage, &replica) != 0)
         return failed("Error: vob_ob_stg_pname_to_replica_uuid !\n");
-    if (p::vob_ob_stg_pname_to_vob_uuid(vob_storage, &vob_uuid) != 0)
+    if (vob_ob_stg_pname_to_vob_uuid(vob_storage, &vob_uuid) != 0)
         return failed("Error: vob_ob_stg_pname_to_vob_uuid !\n");
 
     char host[256], global_path[1024];
@@ -95,13 +93,13 @@ int list_hyperlinks(const char* vob_storage, const char* hltype_name, const List
         return failed("Error: rgy_getuuid_by_uuid !\n");
 
     vob_t vob = 0;
-    if (p::vob_ob_register_replica(&replica, &vob_family, host, global_path, 0, &vob) != 0)
+    if (vob_ob_register_replica(&replica, &vob_family, host, global_path, 0, &vob) != 0)
         return failed("Error: vob_ob_register_replica !\n");
     dbid_t hltype = 0;
-    if (p::vob_obj_resolve(vob, kMetaHyperlinkType, hltype_name, &hltype) != 0)
+    if (vob_obj_resolve(vob, kMetaHyperlinkType, hltype_name, &hltype) != 0)
         return failed_for("Error: vob_obj_resolve : %s\n", hltype_name);
     char vob_tag[256];
-    if (p::vob_ob_get_tag(vob, 1, sizeof vob_tag, vob_tag) != 0)
+    if (vob_ob_get_tag(vob, 1, sizeof vob_tag, vob_tag) != 0)
         return failed_for("Error: vob_obj_get_tag : %s\n", hltype_name);
 
     char view_tag[256];
@@ -124,7 +122,7 @@ int list_hyperlinks(const char* vob_storage, const char* hltype_name, const List
     vob_cursor_t cursor = 0;
     vob_hlinkh_t batch[kBatch];
     int count = 0;
-    if (p::vob_hltype_next_hlinks(vob, hltype, &cursor, kBatch, batch, &count) != 0)
+    if (vob_hltype_next_hlinks(vob, hltype, &cursor, kBatch, batch, &count) != 0)
         return failed("Error: vob_hltype_next_hlinks !\n");
     for (;;) {
         for (int i = 0; i < count; ++i) {
@@ -138,7 +136,7 @@ int list_hyperlinks(const char* vob_storage, const char* hltype_name, const List
             std::printf("\t--->Found: %lld hyperlinks!\n", total);
             return 0;
         }
-        if (p::vob_hltype_next_hlinks(vob, hltype, &cursor, kBatch, batch, &count) != 0) {
+        if (vob_hltype_next_hlinks(vob, hltype, &cursor, kBatch, batch, &count) != 0) {
             vob_ob_cursor_close(vob, &cursor);
             return failed("Error: vob_hltype_next_hlinks !\n");
         }

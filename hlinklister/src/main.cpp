@@ -16,7 +16,7 @@
 #include "morvex/imsg.h"
 #include "morvex/ks.h"
 #include "morvex/pfm.h"
-#include "platform_calls.h"
+#include "morvex/unix_nt.h"
 #include "win/files.h"
 
 namespace {
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     if (optind < argc) usage();
     if (!storage || !type_name || !output) usage();
 
-    std::FILE* file = strandlist_platform::unix_nt_fopen(output, "w");
+    std::FILE* file = unix_nt_fopen(output, "w");
     if (!file) {
         std::printf("File open error = %d", errno);
         std::fflush(stdout);
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     }
     target.file = file;
     int listed = strandlist::list_hyperlinks(storage, type_name, target);
-    bool closed = strandlist_platform::unix_nt_fclose(file) == 0;
+    bool closed = unix_nt_fclose(file) == 0;
     if (!closed) std::printf("File close error = %d\n", errno);
     std::fflush(stdout);
     // A listing that stopped part-way is a failure, whatever it left in the file.

@@ -12,13 +12,11 @@
 #include "morvex/strutl.h"
 #include "morvex/sysutl.h"
 #include "morvex/tbs.h"
-#include "platform_calls.h"
+#include "morvex/unix_nt.h"
 
 namespace tvmx_ext {
 
 namespace {
-
-namespace p = tvmx_ext_platform;
 
 // Joins the login name and the password in a wrapped text. A login name
 // never holds a colon (it separates the fields of the account database), so
@@ -104,11 +102,11 @@ Outcome unwrap_password(const std::string& wrapped) {
 int make_directory(const std::string& path) {
     sysutl_credentials_t credentials;
     if (credutl_get_sid_credentials(&credentials) != 0) return kDirectoryStatusFailed;
-    mode_t mode = p::tbs_fmode_t_to_mode_t(p::tbs_umask_fmode(0777)) & ~static_cast<mode_t>(S_IRWXO);
+    mode_t mode = tbs_fmode_t_to_mode_t(tbs_umask_fmode(0777)) & ~static_cast<mode_t>(S_IRWXO);
     // The directory is made with the caller's own user and primary group only.
     credentials.group_count = 0;
-    if (p::unix_nt_access(path.c_str(), 0) == 0) return kDirectoryStatusFailed;
-    int result = p::server_create_fsobj(path.c_str(), &credentials, mode, p::SERVER_FSOBJ_DIRECTORY);
+    if (unix_nt_access(path.c_str(), 0) == 0) return kDirectoryStatusFailed;
+    int result = server_create_fsobj(path.c_str(), &credentials, mode, SERVER_FSOBJ_DIRECTORY);
     if (result != 0) return tbs_errno2status(result);
     return 0;
 }
