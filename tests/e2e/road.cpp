@@ -62,8 +62,6 @@ Road::Road() {
     must("mx", {"host", "init"});
     for (const char* module : {"tvmx_morvex_automation.so", "libtvmx_tavrel_automation.so", "TVMXInt.so"})
         must("regsvr", {tvmx_test::lib_path(module)});
-    must("tvreg", {"set", "HKLM\\Software\\Vosta\\Morvex\\CurrentVersion", "ProductHome", "sz",
-                   tvmx_test::bin_path("..")});
     must("mx", {"mkvob", "-c", "project sources", "\\proj"});
     must("mx", {"mount", "\\proj"});
     must("mx", {"mkview", "v1"});

@@ -1,8 +1,8 @@
 #pragma once
 // A fresh host with the whole integration set up the way an administrator
 // does it: every COM module registered with regsvr, a VOB with elements seen
-// through a view, a tracker database with requests, the Morvex installation's
-// ProductHome, and the VOB's policy written as trigger types with `mx cmd`.
+// through a view, a tracker database with requests (mx host init records the
+// installation's ProductHome), and the VOB's policy written with `mx cmd`.
 // Checkouts and checkins go through `mx`, so Morvex's trigger runner starts
 // the trigger programs; the association dialog and every message box are
 // answered by a script.

@@ -30,10 +30,6 @@ protected:
         ASSERT_EQ(tvmx_test::run("mx", {"host", "init"}).exit_code, 0);
         for (const char* module : {"tvmx_morvex_automation.so", "libtvmx_tavrel_automation.so", "TVMXInt.so"})
             ASSERT_EQ(tvmx_test::run("regsvr", {tvmx_test::lib_path(module)}).exit_code, 0) << module;
-        ASSERT_EQ(tvmx_test::run("tvreg", {"set", "HKLM\\Software\\Vosta\\Morvex\\CurrentVersion", "ProductHome",
-                                           "sz", tvmx_test::bin_path("..")})
-                      .exit_code,
-                  0);
     }
     void log_on() {
         tvmx_test::RunOptions in;
