@@ -1,0 +1,87 @@
+#pragma once
+// Resource numbers of tvquery: strings, dialogs, controls and pictures.
+
+namespace tvquery {
+
+// Strings.
+enum : unsigned {
+    IDS_COL_RECORD_ID = 103,
+    IDS_COL_OCCURRENCES = 104,
+    IDS_COL_CHANGE_SET = 105,
+    IDS_DEFAULT_RECORD_TYPE = 106,
+    IDS_COL_HEADLINE = 107,
+    IDS_VIEW_NOT_IN_LIST = 108,
+    IDS_SHEET_CAPTION = 109,
+    IDS_NO_STORAGE_AREA = 110,
+    IDS_NO_VOB_HANDLE = 111,
+    IDS_NO_MOUNTED_VOBS = 112,
+    IDS_NO_VIEW_INFO = 113,
+    IDS_OLE_INIT_FAILED = 114,
+    IDS_LABEL_NOT_FOUND = 115,
+    IDS_LABEL_MISSING = 116,
+    IDS_BRANCH_NOT_FOUND = 117,
+    IDS_BRANCH_MISSING = 118,
+    IDS_SELECTOR_MISSING = 119,
+    IDS_RUN = 120,
+    IDS_VIEW_NOT_FOUND = 121,
+    IDS_CLOSE = 122,
+    IDS_UNAVAILABLE = 123,
+    IDS_MULTIPLE_RECORD_TYPES = 124,
+    IDS_CANT_OPEN_FILE = 125,
+    IDS_NO_TRACKER_OBJECT = 126,
+    IDS_NO_TRACKER_SESSION = 127,
+    IDS_VIEW_MISSING = 128,
+};
+
+// Dialogs.
+enum : unsigned {
+    IDD_VIEW_PAGE = 131,
+    IDD_ELEMENT_PAGE = 132,
+    IDD_BASE_PAGE = 133,
+    IDD_FINAL_PAGE = 134,
+    IDD_FIELD_PAGE = 135,
+    IDD_RESULTS_PAGE = 143,
+};
+
+// Pictures.
+enum : unsigned { IDB_VIEW = 142, IDB_BASE = 144, IDB_FINAL = 145, IDB_TREE_IMAGES = 152 };
+
+// Controls.
+enum : int {
+    // view page
+    IDC_DYNAMIC_RADIO = 1017,
+    IDC_DYNAMIC_COMBO = 114,
+    IDC_SNAPSHOT_RADIO = 1008,
+    IDC_SNAPSHOT_COMBO = 116,
+    // element page
+    IDC_ELEMENT_TREE = 1041,
+    IDC_ELEMENT_LIST = 1008,
+    IDC_ADD = 107,
+    IDC_ADD_ALL = 108,
+    IDC_REMOVE = 109,
+    IDC_REMOVE_ALL = 110,
+    // base configuration page
+    IDC_BASE_LABEL_RADIO = 1030,
+    IDC_BASE_LABEL_COMBO = 1031,
+    IDC_BASE_BRANCH_RADIO = 1032,
+    IDC_BASE_BRANCH_COMBO = 1033,
+    IDC_BASE_ADVANCED_RADIO = 1034,
+    IDC_BASE_ADVANCED_EDIT = 1035,
+    // final configuration page
+    IDC_FINAL_LABEL_RADIO = 1024,
+    IDC_FINAL_LABEL_COMBO = 1025,
+    IDC_FINAL_BRANCH_RADIO = 1026,
+    IDC_FINAL_BRANCH_COMBO = 1027,
+    IDC_FINAL_ADVANCED_RADIO = 1028,
+    IDC_FINAL_ADVANCED_EDIT = 1029,
+    IDC_FINAL_VIEW_RADIO = 1013,
+    IDC_FINAL_VIEW_COMBO = 1012,
+    // tracker field page (never shown)
+    IDC_FIELD_TREE = 1040,
+    IDC_FIELD_LIST = 1042,
+    // results page
+    IDC_RESULT_LIST = 1048,
+    IDC_EXPORT = 1038,
+};
+
+}  // namespace tvquery

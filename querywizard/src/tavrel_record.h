@@ -1,0 +1,43 @@
+#pragma once
+// The wizard's tracker session and its result records: one change request
+// found by the search, with how often it was found and the size of its
+// change set.
+#include <string>
+
+#include "com/dispatch.h"
+#include "com/ptr.h"
+
+namespace tvquery {
+
+// The process's tracker session, made on first need (messages 126 and 127
+// when that fails; a later call tries again). Null when there is none.
+IDispatch* AcquireTrackerSession();
+// Drops the session (no log-off).
+void ReleaseTrackerSession();
+
+class CTavrelRecord {
+public:
+    // Reads the change-set size from the tracker at once.
+    CTavrelRecord(const std::string& record_type, const std::string& id);
+    virtual ~CTavrelRecord() = default;
+
+    const std::string& id() const { return id_; }
+    const std::string& record_type() const { return record_type_; }
+
+    // Number of versions in the change set; -1 when unknown.
+    int change_set_size = -1;
+    // How many hyperlinks named the record.
+    int occurrences = 1;
+
+    // The versions in the record's change set, or -1 when they cannot be read.
+    int CountChangeSetVersions();
+    // The field's value as text; empty when there is no session or the
+    // tracker refuses.
+    std::string GetFieldText(const std::string& field) const;
+
+private:
+    std::string record_type_;
+    std::string id_;
+};
+
+}  // namespace tvquery

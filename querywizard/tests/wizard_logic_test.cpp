@@ -1,0 +1,67 @@
+// The wizard's text rules: selectors, snapshot entries, record types taken
+// from trigger actions, and the exported query.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "config_pages.h"
+#include "request_search.h"
+#include "results_page.h"
+#include "view_page.h"
+
+namespace tvquery {
+namespace {
+
+TEST(Selectors, EachChoiceAndItsDefault) {
+    struct Case {
+        int choice;
+        const char *label, *branch, *advanced, *base, *final_selector;
+    };
+    const Case cases[] = {
+        {kLabel, "REL1", "", "", "REL1", "REL1"},
+        {kLabel, "", "dev", "x", "\\main\\0", "\\main\\LATEST"},
+        {kBranch, "", "dev", "", "...\\dev\\0", "...\\dev\\LATEST"},
+        {kBranch, "REL1", "", "", "\\main\\0", "\\main\\LATEST"},
+        {kAdvanced, "", "", "\\main\\dev\\3", "\\main\\dev\\3", "\\main\\dev\\3"},
+        {kAdvanced, "", "main", "", "\\main\\0", "\\main\\LATEST"},
+        {kView, "REL1", "main", "x", "\\main\\0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        EXPECT_EQ(BaseSelector(c.choice, c.label, c.branch, c.advanced), c.base);
+        EXPECT_EQ(FinalSelector(c.choice, c.label, c.branch, c.advanced), c.final_selector);
+    }
+}
+
+TEST(SnapshotEntries, RootEndsBeforeTheLastParenthesis) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/v/snap (snap)", "/home/v/snap"},
+        {"/home/v/snap (x) (tag)", "/home/v/snap (x)"},
+        {"/home/v/snap   (tag", "/home/v/snap"},
+        {"/home/v/plain", "/home/v/plain"},
+    };
+    for (const auto& [entry, root] : cases) EXPECT_EQ(SnapshotEntryRoot(entry), root) << entry;
+}
+
+TEST(RecordTypes, TheRestAfterEntitydefAndOneCharacter) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"tvtrigger_coci.exe -entitydef defect", "defect"},
+        {"tvtrigger_coci.exe -required -entitydef task", "task"},
+        {"tvmx_launch.bat TVMX\\config.pl -entitydef CR -entitydef x", "CR -entitydef x"},
+        {"tvtrigger_unco.exe", ""},
+        {"tvtrigger_coci.exe -entitydef", ""},
+        {"tvtrigger_coci.exe -entitydef ", ""},
+    };
+    for (const auto& [action, type] : cases) EXPECT_EQ(RecordTypeOfAction(action), type) << action;
+}
+
+TEST(ExportText, OneComparisonPerRecordInFindingOrderWithQuotesDoubled) {
+    EXPECT_EQ(BuildExportText("defect", {}), "");
+    EXPECT_EQ(BuildExportText("defect", {"REQ1"}), "select T1.dbid,T1.id from defect T1 where (T1.id = 'REQ1')");
+    EXPECT_EQ(BuildExportText("task", {"REQ2", "O'Neil-2", "''"}),
+              "select T1.dbid,T1.id from task T1 where (T1.id = 'REQ2' or T1.id = 'O''Neil-2' or T1.id = '''''')");
+}
+
+}  // namespace
+}  // namespace tvquery
