@@ -1,6 +1,8 @@
 // The type library of the Morvex automation server: every interface with
 // its members, DISPIDs and vtable slots (interfaces list their inherited
 // members too, so each describes its whole vtable).
+#include <array>
+
 #include "morvex/automation/interfaces.h"
 #include "typelib.h"
 
@@ -48,19 +50,18 @@ constexpr com::ParamDesc kShape32[] = {{u"familyUuid", VT_BSTR, kIn, nullptr}, {
 constexpr com::ParamDesc kShape33[] = {{u"viewUuid", VT_BSTR, kIn, nullptr}, {u"result", VT_DISPATCH, kRet, &IID_IMxView}};
 constexpr com::ParamDesc kShape34[] = {{u"familyUuid", VT_BSTR, kIn, nullptr}, {u"result", VT_DISPATCH, kRet, &IID_IMxVob}};
 
-constexpr com::MemberDesc kObjectMembers[] = {
-    {u"Comment", 101, INVOKE_PROPERTYGET, 7, kShape1},
-    {u"CreatedBy", 102, INVOKE_PROPERTYGET, 8, kShape1},
-    {u"CreatedDate", 103, INVOKE_PROPERTYGET, 9, kShape1},
-    {u"Owner", 104, INVOKE_PROPERTYGET, 10, kShape1},
-    {u"Group", 105, INVOKE_PROPERTYGET, 11, kShape1},
-    {u"IsLocked", 106, INVOKE_PROPERTYGET, 12, kShape2},
-    {u"Hyperlinks", 107, INVOKE_PROPERTYGET, 13, kShape3},
-    {u"OID", 108, INVOKE_PROPERTYGET, 14, kShape1},
-    {u"VOBFamilyUUID", 109, INVOKE_PROPERTYGET, 15, kShape1},
-};
+// The members of an interface: those of its base interface (same DISPIDs and
+// slots), then its own.
+template <std::size_t Inherited, std::size_t Own>
+constexpr std::array<com::MemberDesc, Inherited + Own> inherit(const std::array<com::MemberDesc, Inherited>& base,
+                                                               const com::MemberDesc (&own)[Own]) {
+    std::array<com::MemberDesc, Inherited + Own> members{};
+    for (std::size_t i = 0; i < Inherited; ++i) members[i] = base[i];
+    for (std::size_t i = 0; i < Own; ++i) members[Inherited + i] = own[i];
+    return members;
+}
 
-constexpr com::MemberDesc kFileSystemItemMembers[] = {
+constexpr auto kObjectMembers = std::to_array<com::MemberDesc>({
     {u"Comment", 101, INVOKE_PROPERTYGET, 7, kShape1},
     {u"CreatedBy", 102, INVOKE_PROPERTYGET, 8, kShape1},
     {u"CreatedDate", 103, INVOKE_PROPERTYGET, 9, kShape1},
@@ -70,6 +71,9 @@ constexpr com::MemberDesc kFileSystemItemMembers[] = {
     {u"Hyperlinks", 107, INVOKE_PROPERTYGET, 13, kShape3},
     {u"OID", 108, INVOKE_PROPERTYGET, 14, kShape1},
     {u"VOBFamilyUUID", 109, INVOKE_PROPERTYGET, 15, kShape1},
+});
+
+constexpr auto kFileSystemItemMembers = inherit(kObjectMembers, {
     {u"Path", 201, INVOKE_PROPERTYGET, 16, kShape1},
     {u"ExtendedPath", 202, INVOKE_PROPERTYGET, 17, kShape1},
     {u"IsCheckedOut", 203, INVOKE_PROPERTYGET, 18, kShape2},
@@ -77,30 +81,14 @@ constexpr com::MemberDesc kFileSystemItemMembers[] = {
     {u"CheckedOutBy", 205, INVOKE_PROPERTYGET, 20, kShape1},
     {u"View", 206, INVOKE_PROPERTYGET, 21, kShape4},
     {u"VOB", 207, INVOKE_PROPERTYGET, 22, kShape5},
-};
+});
 
-constexpr com::MemberDesc kVersionMembers[] = {
-    {u"Comment", 101, INVOKE_PROPERTYGET, 7, kShape1},
-    {u"CreatedBy", 102, INVOKE_PROPERTYGET, 8, kShape1},
-    {u"CreatedDate", 103, INVOKE_PROPERTYGET, 9, kShape1},
-    {u"Owner", 104, INVOKE_PROPERTYGET, 10, kShape1},
-    {u"Group", 105, INVOKE_PROPERTYGET, 11, kShape1},
-    {u"IsLocked", 106, INVOKE_PROPERTYGET, 12, kShape2},
-    {u"Hyperlinks", 107, INVOKE_PROPERTYGET, 13, kShape3},
-    {u"OID", 108, INVOKE_PROPERTYGET, 14, kShape1},
-    {u"VOBFamilyUUID", 109, INVOKE_PROPERTYGET, 15, kShape1},
-    {u"Path", 201, INVOKE_PROPERTYGET, 16, kShape1},
-    {u"ExtendedPath", 202, INVOKE_PROPERTYGET, 17, kShape1},
-    {u"IsCheckedOut", 203, INVOKE_PROPERTYGET, 18, kShape2},
-    {u"IsDirectory", 204, INVOKE_PROPERTYGET, 19, kShape2},
-    {u"CheckedOutBy", 205, INVOKE_PROPERTYGET, 20, kShape1},
-    {u"View", 206, INVOKE_PROPERTYGET, 21, kShape4},
-    {u"VOB", 207, INVOKE_PROPERTYGET, 22, kShape5},
+constexpr auto kVersionMembers = inherit(kFileSystemItemMembers, {
     {u"Identifier", 301, INVOKE_PROPERTYGET, 23, kShape1},
     {u"BranchPath", 302, INVOKE_PROPERTYGET, 24, kShape1},
     {u"VersionNumber", 303, INVOKE_PROPERTYGET, 25, kShape6},
     {u"Predecessor", 304, INVOKE_PROPERTYGET, 26, kShape7},
-};
+});
 
 constexpr com::MemberDesc kVersionsMembers[] = {
     {u"Count", 1, INVOKE_PROPERTYGET, 7, kShape6},
@@ -110,16 +98,7 @@ constexpr com::MemberDesc kVersionsMembers[] = {
     {u"Remove", 3, INVOKE_FUNC, 11, kShape11},
 };
 
-constexpr com::MemberDesc kVobMembers[] = {
-    {u"Comment", 101, INVOKE_PROPERTYGET, 7, kShape1},
-    {u"CreatedBy", 102, INVOKE_PROPERTYGET, 8, kShape1},
-    {u"CreatedDate", 103, INVOKE_PROPERTYGET, 9, kShape1},
-    {u"Owner", 104, INVOKE_PROPERTYGET, 10, kShape1},
-    {u"Group", 105, INVOKE_PROPERTYGET, 11, kShape1},
-    {u"IsLocked", 106, INVOKE_PROPERTYGET, 12, kShape2},
-    {u"Hyperlinks", 107, INVOKE_PROPERTYGET, 13, kShape3},
-    {u"OID", 108, INVOKE_PROPERTYGET, 14, kShape1},
-    {u"VOBFamilyUUID", 109, INVOKE_PROPERTYGET, 15, kShape1},
+constexpr auto kVobMembers = inherit(kObjectMembers, {
     {u"TagName", 401, INVOKE_PROPERTYGET, 16, kShape1},
     {u"StoragePath", 402, INVOKE_PROPERTYGET, 17, kShape1},
     {u"Host", 403, INVOKE_PROPERTYGET, 18, kShape1},
@@ -138,7 +117,7 @@ constexpr com::MemberDesc kVobMembers[] = {
     {u"Elements", 416, INVOKE_PROPERTYGET, 31, kShape12},
     {u"CheckedOutElements", 417, INVOKE_PROPERTYGET, 32, kShape12},
     {u"HyperlinkType", 418, INVOKE_PROPERTYGET, 33, kShape13},
-};
+});
 
 constexpr com::MemberDesc kViewMembers[] = {
     {u"TagName", 501, INVOKE_PROPERTYGET, 7, kShape1},
@@ -150,20 +129,11 @@ constexpr com::MemberDesc kViewMembers[] = {
     {u"Owner", 507, INVOKE_PROPERTYGET, 13, kShape1},
 };
 
-constexpr com::MemberDesc kHyperlinkTypeMembers[] = {
-    {u"Comment", 101, INVOKE_PROPERTYGET, 7, kShape1},
-    {u"CreatedBy", 102, INVOKE_PROPERTYGET, 8, kShape1},
-    {u"CreatedDate", 103, INVOKE_PROPERTYGET, 9, kShape1},
-    {u"Owner", 104, INVOKE_PROPERTYGET, 10, kShape1},
-    {u"Group", 105, INVOKE_PROPERTYGET, 11, kShape1},
-    {u"IsLocked", 106, INVOKE_PROPERTYGET, 12, kShape2},
-    {u"Hyperlinks", 107, INVOKE_PROPERTYGET, 13, kShape3},
-    {u"OID", 108, INVOKE_PROPERTYGET, 14, kShape1},
-    {u"VOBFamilyUUID", 109, INVOKE_PROPERTYGET, 15, kShape1},
+constexpr auto kHyperlinkTypeMembers = inherit(kObjectMembers, {
     {u"Name", 601, INVOKE_PROPERTYGET, 16, kShape1},
     {u"CreateHyperlink", 602, INVOKE_FUNC, 17, kShape14},
     {u"IsShared", 603, INVOKE_PROPERTYGET, 18, kShape2},
-};
+});
 
 constexpr com::MemberDesc kHyperlinksMembers[] = {
     {u"Count", 1, INVOKE_PROPERTYGET, 7, kShape6},
@@ -173,16 +143,7 @@ constexpr com::MemberDesc kHyperlinksMembers[] = {
     {u"_NewEnum", -4, INVOKE_PROPERTYGET, 11, kShape10},
 };
 
-constexpr com::MemberDesc kHyperlinkMembers[] = {
-    {u"Comment", 101, INVOKE_PROPERTYGET, 7, kShape1},
-    {u"CreatedBy", 102, INVOKE_PROPERTYGET, 8, kShape1},
-    {u"CreatedDate", 103, INVOKE_PROPERTYGET, 9, kShape1},
-    {u"Owner", 104, INVOKE_PROPERTYGET, 10, kShape1},
-    {u"Group", 105, INVOKE_PROPERTYGET, 11, kShape1},
-    {u"IsLocked", 106, INVOKE_PROPERTYGET, 12, kShape2},
-    {u"Hyperlinks", 107, INVOKE_PROPERTYGET, 13, kShape3},
-    {u"OID", 108, INVOKE_PROPERTYGET, 14, kShape1},
-    {u"VOBFamilyUUID", 109, INVOKE_PROPERTYGET, 15, kShape1},
+constexpr auto kHyperlinkMembers = inherit(kObjectMembers, {
     {u"Name", 701, INVOKE_PROPERTYGET, 16, kShape1},
     {u"Type", 702, INVOKE_PROPERTYGET, 17, kShape16},
     {u"FromText", 703, INVOKE_PROPERTYGET, 18, kShape1},
@@ -195,7 +156,7 @@ constexpr com::MemberDesc kHyperlinkMembers[] = {
     {u"VOB", 710, INVOKE_PROPERTYGET, 25, kShape5},
     {u"HasToObject", 711, INVOKE_PROPERTYGET, 26, kShape2},
     {u"ToText", 712, INVOKE_PROPERTYGET, 27, kShape1},
-};
+});
 
 constexpr com::MemberDesc kApplicationMembers[] = {
     {u"Version", 1, INVOKE_PROPERTYGET, 7, kShape19},
