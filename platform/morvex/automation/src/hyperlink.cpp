@@ -175,8 +175,7 @@ public:
         if (!out) return E_POINTER;
         std::vector<IDispatch*> items;
         for (const HyperlinkSnapshot& l : links_) items.push_back(make_hyperlink(l));
-        *out = make_enumerator(std::move(items));
-        return S_OK;
+        return make_enumerator(std::move(items), out);
     }
 
 private:

@@ -37,8 +37,9 @@ IMxHyperlinks* make_hyperlinks(std::vector<HyperlinkSnapshot> links, const std::
 IMxVersions* make_versions();
 IMxApplication* make_application();
 IMxTriggerContext* make_trigger_context();
-// An enumerator over `items` (it takes over their references), positioned at the start.
-IEnumVARIANT* make_enumerator(std::vector<IDispatch*> items);
+// In *out, an enumerator over `items` (it takes over their references),
+// positioned at the start; E_OUTOFMEMORY (and null) when it cannot be made.
+HRESULT make_enumerator(std::vector<IDispatch*> items, IUnknown** out);
 
 // The open VOB of a tag in this thread's store (Error kNotFound when unknown).
 Vob& open_vob(const std::string& vob_tag);
