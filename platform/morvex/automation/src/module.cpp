@@ -1,5 +1,6 @@
 // The module's entry points: class objects of Morvex.Application and
 // Morvex.TriggerContext, unloading, and self-registration.
+#include "com/object.h"
 #include "com/runtime.h"
 #include "morvex/api_support.h"
 #include "com/typeinfo.h"
@@ -13,28 +14,28 @@ namespace morvex::automation {
 
 namespace {
 
-using Maker = IDispatch* (*)();
-
 IDispatch* new_application() { return make_application(); }
 IDispatch* new_trigger_context() { return make_trigger_context(); }
 
-class ClassFactory final : public IClassFactory {
+// The class object of the class whose objects Make creates (no aggregation).
+// While it lives, and while a client holds LockServer, the module stays loaded.
+template <IDispatch* (*Make)()>
+class ClassFactory : public com::ObjectRoot, public IClassFactory {
 public:
-    explicit ClassFactory(Maker maker) : maker_(maker) { ++module_lock_count(); }
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    // For the class table: a new class object answered as riid.
+    static HRESULT Create(REFIID riid, void** ppv) {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
-        *ppv = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
+        com::Object<ClassFactory>* factory = nullptr;
+        HRESULT hr = com::CreateObject<ClassFactory>(&factory);
+        if (FAILED(hr)) return hr;
+        hr = factory->QueryInterface(riid, ppv);
+        factory->Release();
+        return hr;
     }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+
+    HRESULT InternalQueryInterface(REFIID riid, void** ppv) {
+        return com::find_interface(riid, ppv, {com::entry<IClassFactory>(this)});
     }
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
@@ -42,7 +43,7 @@ public:
         if (outer) return CLASS_E_NOAGGREGATION;
         IDispatch* object = nullptr;
         try {
-            object = maker_();
+            object = Make();
         } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;
         }
@@ -51,27 +52,23 @@ public:
         return hr;
     }
     HRESULT LockServer(BOOL lock) override {
-        if (lock) ++module_lock_count();
-        else --module_lock_count();
+        if (lock) com::this_module().Lock();
+        else com::this_module().Unlock();
         return S_OK;
     }
-
-private:
-    ~ClassFactory() { --module_lock_count(); }
-    std::atomic<ULONG> refs_{1};
-    Maker maker_;
 };
 
 struct ClassEntry {
     const CLSID* clsid;
     const char16_t* progid;
     const char16_t* description;
-    Maker maker;
+    HRESULT (*create_class_object)(REFIID riid, void** ppv);
 };
 
 const ClassEntry kClasses[] = {
-    {&CLSID_MxApplication, kMxApplicationProgId, u"Morvex Application", new_application},
-    {&CLSID_MxTriggerContext, kMxTriggerContextProgId, u"Morvex Trigger Context", new_trigger_context},
+    {&CLSID_MxApplication, kMxApplicationProgId, u"Morvex Application", &ClassFactory<new_application>::Create},
+    {&CLSID_MxTriggerContext, kMxTriggerContextProgId, u"Morvex Trigger Context",
+     &ClassFactory<new_trigger_context>::Create},
 };
 
 std::u16string module_file() { return win::narrow_to_wide(win::module_path(win::this_module()).string()); }
@@ -82,19 +79,15 @@ HRESULT registry_result(LSTATUS status) { return status == ERROR_SUCCESS ? S_OK 
 
 }  // namespace morvex::automation
 
+TVMX_COM_SERVER_MODULE()
+
 using namespace morvex::automation;
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    for (const ClassEntry& entry : kClasses) {
-        if (clsid != *entry.clsid) continue;
-        auto* factory = new (std::nothrow) ClassFactory(entry.maker);
-        if (!factory) return E_OUTOFMEMORY;
-        HRESULT hr = factory->QueryInterface(riid, ppv);
-        factory->Release();
-        return hr;
-    }
+    for (const ClassEntry& entry : kClasses)
+        if (clsid == *entry.clsid) return entry.create_class_object(riid, ppv);
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
@@ -105,7 +98,7 @@ extern "C" BOOL DllMain(HINSTANCE, DWORD reason, void*) {
     return TRUE;
 }
 
-extern "C" HRESULT DllCanUnloadNow() { return module_lock_count() == 0 ? S_OK : S_FALSE; }
+extern "C" HRESULT DllCanUnloadNow() { return com::this_module().CanUnloadNow(); }
 
 extern "C" HRESULT DllRegisterServer() {
     std::u16string path = module_file();

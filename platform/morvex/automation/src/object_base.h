@@ -9,6 +9,7 @@
 #include <string>
 
 #include "com/errorinfo.h"
+#include "com/server_module.h"
 #include "com/typeinfo.h"
 #include "morvex/automation/interfaces.h"
 #include "morvex/store/objects.h"
@@ -36,9 +37,6 @@ protected:
 
 namespace morvex::automation {
 
-// Live objects and server locks of this module (DllCanUnloadNow).
-std::atomic<long>& module_lock_count();
-
 // The type information of one of this module's interfaces; *info carries one
 // reference for the caller. The runtime caches it per process and withdraws
 // it when this module is unloaded.
@@ -60,7 +58,7 @@ HRESULT guarded(const IID& iid, Body&& body, const char16_t* source = kMxApplica
 template <class Derived, class Primary>
 class DualObject : public Primary, public ISupportErrorInfo, public IMxIdentity {
 public:
-    DualObject() { ++module_lock_count(); }
+    DualObject() { com::this_module().Lock(); }  // a live object keeps the module loaded
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
@@ -120,7 +118,7 @@ public:
     const ObjectIdentity* identity() override { return nullptr; }
 
 protected:
-    ~DualObject() { --module_lock_count(); }
+    ~DualObject() { com::this_module().Unlock(); }
 
     static bool any_of(REFIID riid, std::initializer_list<const IID*> ids) {
         for (const IID* id : ids)

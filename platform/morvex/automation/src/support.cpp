@@ -1,5 +1,5 @@
-// Shared helpers of the server's objects: error info, type information, the
-// module's lock count, and store access.
+// Shared helpers of the server's objects: error info, type information and
+// store access.
 #include <ctime>
 
 #include "com/dual_dispatch.h"
@@ -13,11 +13,6 @@
 #include "win/text.h"
 
 namespace morvex::automation {
-
-std::atomic<long>& module_lock_count() {
-    static std::atomic<long> count{0};
-    return count;
-}
 
 HRESULT report(HRESULT hr, const std::string& description, const IID& iid, const char16_t* source) {
     ICreateErrorInfo* create = nullptr;

@@ -2,11 +2,13 @@
 // and the trigger programs use it: registered with regsvr, created by ProgID,
 // called by slot and by name.
 #include "morvex/api_support.h"
+#include "morvex/automation/interfaces.h"
 #include "morvex/cmd/cmd_api.h"
 #include "morvex/store/status.h"
 #include "morvex/store/store.h"
 #include "tvmx_test/run_program.h"
 #include "tvmx_test/temp_host.h"
+#include "win/module.h"
 
 #include <gtest/gtest.h>
 
@@ -124,4 +126,43 @@ TEST_F(Automation, TriggerContextAndVersionByName) {
     ASSERT_EQ(inside.exit_code, 0) << inside.err;
     EXPECT_EQ(inside.out, "Version=object\nPathname=" + a + "\nExtendedPathname=" + a +
                               "@@\\main\\0\nviewtag=dev\nOpKind=checkin\n");
+}
+
+// The module stays loadable-away only while nothing of it is in use: a class
+// object, a live object or a server lock each keeps it.
+TEST_F(Automation, ClassObjectsObjectsAndServerLocksKeepTheModule) {
+    HMODULE module = LoadLibraryA(tvmx_test::lib_path("tvmx_morvex_automation.so").c_str());
+    ASSERT_NE(module, nullptr);
+    auto get_class_object =
+        reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void**)>(GetProcAddress(module, "DllGetClassObject"));
+    auto can_unload = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllCanUnloadNow"));
+    ASSERT_TRUE(get_class_object && can_unload);
+    EXPECT_EQ(can_unload(), S_OK);
+
+    void* none = nullptr;
+    EXPECT_EQ(get_class_object(IID_IMxApplication, IID_IClassFactory, &none), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(none, nullptr);
+
+    for (const CLSID* clsid : {&CLSID_MxApplication, &CLSID_MxTriggerContext}) {
+        IClassFactory* factory = nullptr;
+        ASSERT_EQ(get_class_object(*clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+        EXPECT_EQ(can_unload(), S_FALSE);
+        IUnknown* outer = factory;
+        void* aggregated = nullptr;
+        EXPECT_EQ(factory->CreateInstance(outer, IID_IUnknown, &aggregated), CLASS_E_NOAGGREGATION);
+        EXPECT_EQ(aggregated, nullptr);
+        IDispatch* object = nullptr;
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object)), S_OK);
+        EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+        factory->Release();
+        EXPECT_EQ(can_unload(), S_FALSE);   // the object and the lock
+        object->Release();
+        EXPECT_EQ(can_unload(), S_FALSE);   // the lock
+        IClassFactory* again = nullptr;
+        ASSERT_EQ(get_class_object(*clsid, IID_IClassFactory, reinterpret_cast<void**>(&again)), S_OK);
+        EXPECT_EQ(again->LockServer(FALSE), S_OK);
+        again->Release();
+        EXPECT_EQ(can_unload(), S_OK);
+    }
+    FreeLibrary(module);
 }
