@@ -3,50 +3,23 @@
 // argument list and environment.
 #include "morvex/ops/element_ops.h"
 
-#include "morvex/api_support.h"
 #include "morvex/cmd/cmd_api.h"
 #include "morvex/store/status.h"
-#include "morvex/store/store.h"
-#include "tvmx_test/run_program.h"
-#include "tvmx_test/temp_host.h"
-
-#include <gtest/gtest.h>
+#include "ops_fixture.h"
 
 #include <cstdlib>
-#include <map>
-#include <sstream>
 
 using namespace morvex;
 using morvex::ops::ElementOp;
 
 namespace {
 
-struct ProbeRun {
-    std::vector<std::string> args;
-    std::map<std::string, std::string> env;
-};
+using ops_test::read_probe_log;
 
-std::vector<ProbeRun> read_probe_log(const std::string& path) {
-    std::vector<ProbeRun> runs;
-    std::istringstream in(tvmx_test::read_file(path));
-    std::string line;
-    ProbeRun run;
-    while (std::getline(in, line)) {
-        if (line.rfind("argc=", 0) == 0) run = ProbeRun{};
-        else if (line.rfind("arg=", 0) == 0) run.args.push_back(line.substr(4));
-        else if (line == "end") runs.push_back(run);
-        else if (auto eq = line.find('='); eq != std::string::npos) run.env[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return runs;
-}
-
-class ElementOps : public ::testing::Test {
+class ElementOps : public ops_test::VobInView {
 protected:
     void SetUp() override {
-        Host(host_.root()).init();
-        api::reset_store();
-        store().create_vob("\\proj", "");
-        root_ = store().views().create("dev", false, "", {}, "").root / "proj";
+        VobInView::SetUp();
         for (const char* name : {"a.c", "b.c", "c.c"})
             store().vob("\\proj").create_element(name, false, "text_file", "first\n", EventInfo::current());
         log_ = (host_.root() / "probe.log").string();
@@ -66,10 +39,8 @@ protected:
     void TearDown() override {
         unsetenv("TVMX_PROBE_LOG");
         unsetenv("TVMX_PROBE_EXIT");
-        api::reset_store();
+        VobInView::TearDown();
     }
-    Store& store() { return api::store(); }
-    std::string path(const char* leaf) const { return (root_ / leaf).string(); }
     ops::OpOutcome run(ElementOp op, std::vector<std::string> paths) {
         return ops::run_element_op(store(), op, paths, {});
     }
@@ -80,8 +51,6 @@ protected:
         return {};
     }
 
-    tvmx_test::TempHost host_;
-    std::filesystem::path root_;
     std::string log_;
 };
 

@@ -4,13 +4,9 @@
 //   c.c  made after REL1: \main\1 REL2
 #include "morvex/ops/findfixes.h"
 
-#include "morvex/api_support.h"
 #include "morvex/vob_utl.h"
 #include "morvex/store/status.h"
-#include "morvex/store/store.h"
-#include "tvmx_test/temp_host.h"
-
-#include <gtest/gtest.h>
+#include "ops_fixture.h"
 
 using namespace morvex;
 
@@ -35,13 +31,10 @@ int on_version(vob_t vob, dbid_t version, void*, void* data) {
     return found->stop_after != 0 && static_cast<int>(found->versions.size()) >= found->stop_after ? 7 : 0;
 }
 
-class FindFixes : public ::testing::Test {
+class FindFixes : public ops_test::VobInView {
 protected:
     void SetUp() override {
-        Host(host_.root()).init();
-        api::reset_store();
-        store().create_vob("\\proj", "");
-        root_ = store().views().create("dev", false, "", {}, "").root / "proj";
+        VobInView::SetUp();
         Vob& vob = store().vob("\\proj");
         EventInfo e = EventInfo::current();
         Dbid rel1 = make_type(vob, kMtLabelType, "REL1");
@@ -62,8 +55,6 @@ protected:
         Dbid dev_branch = vob.create_branch(a, dev, a1, e);
         vob.create_version(dev_branch, "dev 1", e);
     }
-    void TearDown() override { api::reset_store(); }
-    Store& store() { return api::store(); }
     static Dbid make_type(Vob& vob, int mtype, const char* name) {
         TypeRecord t;
         t.object.mtype = mtype;
@@ -89,10 +80,6 @@ protected:
         args.version_data = &found;
         return cmd_findfixes(&args);
     }
-    std::string path(const char* leaf) { return (root_ / leaf).string(); }
-
-    tvmx_test::TempHost host_;
-    std::filesystem::path root_;
 };
 
 }  // namespace

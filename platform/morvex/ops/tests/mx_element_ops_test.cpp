@@ -2,38 +2,11 @@
 // administrator and a user run them: separate processes on one host, the
 // trigger types written as whole command lines, several pathnames in one
 // command forming one series.
-#include "morvex/api_support.h"
-#include "morvex/store/store.h"
-#include "tvmx_test/run_program.h"
-#include "tvmx_test/temp_host.h"
-
-#include <gtest/gtest.h>
-
-#include <sstream>
+#include "ops_fixture.h"
 
 using namespace morvex;
 
 namespace {
-
-// One run of the probe program: its words and MORVEX_* variables.
-struct ProbeRun {
-    std::vector<std::string> args;
-    std::map<std::string, std::string> env;
-};
-
-std::vector<ProbeRun> probe_runs(const std::string& log) {
-    std::vector<ProbeRun> runs;
-    std::istringstream in(tvmx_test::read_file(log));
-    std::string line;
-    ProbeRun run;
-    while (std::getline(in, line)) {
-        if (line.rfind("argc=", 0) == 0) run = ProbeRun{};
-        else if (line.rfind("arg=", 0) == 0) run.args.push_back(line.substr(4));
-        else if (line == "end") runs.push_back(run);
-        else if (auto eq = line.find('='); eq != std::string::npos) run.env[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return runs;
-}
 
 class MxElementOps : public ::testing::Test {
 protected:
@@ -131,7 +104,7 @@ TEST_F(MxElementOps, SeveralPathnamesAreOneSeriesAndARefusalKeepsTheCheckout) {
     args.insert(args.end(), three.begin(), three.end());
     auto co = mx(args);
     ASSERT_EQ(co.exit_code, 0) << co.err;
-    auto runs = probe_runs(log_);
+    auto runs = ops_test::read_probe_log(log_);
     ASSERT_EQ(runs.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(runs[i].args, (std::vector<std::string>{"-entitydef", "defect"}));
@@ -159,7 +132,7 @@ TEST_F(MxElementOps, SeveralPathnamesAreOneSeriesAndARefusalKeepsTheCheckout) {
     ASSERT_EQ(unco.exit_code, 0) << unco.err;
     EXPECT_FALSE(checked_out("a.c") || checked_out("b.c") || checked_out("c.c"));
 
-    runs = probe_runs(log_);
+    runs = ops_test::read_probe_log(log_);
     ASSERT_EQ(runs.size(), 3u + 3u + 1u + 2u);
     EXPECT_EQ(runs[3].args, (std::vector<std::string>{"-required", "-entitydef", "defect"}));
     EXPECT_EQ(runs[7].args, std::vector<std::string>{});
