@@ -1,25 +1,15 @@
 #include "fake_dispatch.h"
 
 #include "com/bstr.h"
+#include "com/error_report.h"
 #include "com/runtime.h"
 
 namespace fakes {
 
-HRESULT FakeDispatch::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    bool known = riid == IID_IUnknown || riid == IID_IDispatch;
-    for (const IID& iid : answers_) known = known || iid == riid;
-    if (!known) return E_NOINTERFACE;
-    *ppv = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG FakeDispatch::Release() {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
+bool FakeDispatch::Answers(REFIID riid) const {
+    for (const IID& iid : answers_)
+        if (iid == riid) return true;
+    return false;
 }
 
 HRESULT FakeDispatch::GetTypeInfoCount(UINT* count) {
@@ -54,33 +44,8 @@ HRESULT FakeDispatch::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, 
 }
 
 HRESULT FailWith(HRESULT hr, std::u16string_view description) {
-    ICreateErrorInfo* create = nullptr;
-    if (SUCCEEDED(CreateErrorInfo(&create))) {
-        std::u16string text(description);
-        create->SetDescription(text.data());
-        IErrorInfo* info = nullptr;
-        if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
-            SetErrorInfo(0, info);
-            info->Release();
-        }
-        create->Release();
-    }
-    return hr;
-}
-
-HRESULT FakeFactory::QueryInterface(REFIID riid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
-    *ppv = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-}
-
-ULONG FakeFactory::Release() {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
+    std::u16string text(description);
+    return com::report_error_text(CLSID_NULL, text.c_str(), IID_NULL, hr);
 }
 
 HRESULT FakeFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {

@@ -24,49 +24,14 @@ std::u16string numbered(std::u16string_view prefix, size_t n) {
 
 std::u16string bstr_text(BSTR b) { return b ? std::u16string(b, SysStringLen(b)) : std::u16string(); }
 
-// IUnknown and an IDispatch that only answers by slot, for interface I.
+// A fake of interface I; every member call counts in the world.
 template <class I>
-class MxUnknown : public I {
-public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid == IID_ISupportErrorInfo) {
-            *ppv = &support_;
-            this->AddRef();
-            return S_OK;
-        }
-        if (riid != IID_IUnknown && riid != IID_IDispatch && !Answers(riid)) return E_NOINTERFACE;
-        *ppv = static_cast<I*>(this);
-        this->AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        if (count) *count = 0;
-        return S_OK;
-    }
-    MX_NOTIMPL(GetTypeInfo(UINT, LCID, ITypeInfo**))
-    MX_NOTIMPL(GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*))
-    MX_NOTIMPL(Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*))
-
-    virtual ~MxUnknown() = default;
-
+class MxUnknown : public SlotObject<I> {
 protected:
-    virtual bool Answers(REFIID riid) const { return riid == com::iid_of<I>(); }
     static MxWorld& W() {
         ++mx_world().calls;
         return mx_world();
     }
-
-private:
-    ULONG refs_ = 1;
-    ErrorInfoSupport support_{static_cast<I*>(this)};
 };
 
 // The IMxObject members nobody here reads.
@@ -84,7 +49,7 @@ public:
     MX_NOTIMPL(get_VOBFamilyUUID(BSTR*))
 
 protected:
-    bool Answers(REFIID riid) const override { return riid == com::iid_of<I>() || riid == IID_IMxObject; }
+    bool Answers(REFIID riid) const override { return riid == IID_IMxObject; }
 };
 
 class FakeHyperlink final : public MxObjectBase<IMxHyperlink> {
@@ -118,23 +83,9 @@ private:
     int number_;
 };
 
-class FakeEnum final : public IEnumVARIANT {
+class FakeEnum final : public FakeUnknown<IEnumVARIANT> {
 public:
     explicit FakeEnum(std::vector<int> numbers) : numbers_(std::move(numbers)) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IEnumVARIANT) return E_NOINTERFACE;
-        *ppv = static_cast<IEnumVARIANT*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
     HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override {
         MxWorld& w = mx_world();
         ++w.calls;
@@ -176,7 +127,6 @@ private:
     std::vector<int> numbers_;
     int position_ = 0;
     int handed_ = 0;
-    ULONG refs_ = 1;
 };
 
 class FakeHyperlinks final : public MxUnknown<IMxHyperlinks> {

@@ -273,31 +273,9 @@ com::Variant SessionObject::Call(DISPID id, const std::vector<com::Variant>& arg
 }
 
 // Log-on by slot.
-class Wrapper : public ITvSessionWrapper {
+class Wrapper : public SlotObject<ITvSessionWrapper> {
 public:
     explicit Wrapper(Tracker& t) : tracker_(t) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        *ppv = nullptr;
-        if (riid == IID_ISupportErrorInfo) {
-            *ppv = &support_;
-            AddRef();
-            return S_OK;
-        }
-        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IID_ITvSessionWrapper) return E_NOINTERFACE;
-        *ppv = static_cast<ITvSessionWrapper*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG n = --refs_;
-        if (!n) delete this;
-        return n;
-    }
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
     HRESULT get_UserLoginName(BSTR*) override { return E_NOTIMPL; }
     HRESULT get_DatabaseName(BSTR*) override { return E_NOTIMPL; }
     HRESULT get_EktSession(EktSession** session) override {
@@ -308,36 +286,12 @@ public:
     HRESULT Logoff() override { return S_OK; }
 
 private:
-    virtual ~Wrapper() = default;
+    ~Wrapper() override = default;
     Tracker& tracker_;
-    ULONG refs_ = 1;
-    ErrorInfoSupport support_{static_cast<ITvSessionWrapper*>(this)};
 };
 
-class Application : public ITvApplication {
+class Application : public SlotObject<ITvApplication> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        *ppv = nullptr;
-        if (riid == IID_ISupportErrorInfo) {
-            *ppv = &support_;
-            AddRef();
-            return S_OK;
-        }
-        if (riid != IID_IUnknown && riid != IID_IDispatch && riid != IID_ITvApplication) return E_NOINTERFACE;
-        *ppv = static_cast<ITvApplication*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG n = --refs_;
-        if (!n) delete this;
-        return n;
-    }
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
     HRESULT get_Version(BSTR*) override { return E_NOTIMPL; }
     HRESULT GetSession(VARIANT a, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT h,
                        ITvSessionWrapper** wrapper) override {
@@ -352,9 +306,7 @@ public:
     }
 
 private:
-    virtual ~Application() = default;
-    ULONG refs_ = 1;
-    ErrorInfoSupport support_{static_cast<ITvApplication*>(this)};
+    ~Application() override = default;
 };
 
 }  // namespace

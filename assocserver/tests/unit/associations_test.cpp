@@ -25,6 +25,13 @@ public:
             return std::nullopt;
         };
     }
+    // A fresh version and request for the next case of a table.
+    void StartCase() {
+        mx = fakes::MxWorld{};
+        version = mx.AddVersion(u"\\proj\\src\\a.c");
+        tracker.Reset();
+        defect = tracker.AddDefect();
+    }
 };
 
 TEST_F(Associations, FirstAssociationWritesBothSidesInOrder) {
@@ -132,6 +139,16 @@ struct StepCase {
     bool request_has_change_set;
 };
 
+// Adds the version to the request, failing as the case says: its result, the
+// start of its error text, the hyperlinks and version records left.
+void ExpectFailedAdd(Associations& t, const StepCase& c) {
+    EXPECT_EQ(t.Add(t.version, t.defect), c.expected);
+    std::string description = t.Description();
+    EXPECT_EQ(description.rfind(c.description, 0), 0u) << description;
+    EXPECT_EQ(t.mx.LinksOf(t.version).size(), c.links);
+    EXPECT_EQ(t.Committed(u"mx_vob_object"), c.version_records);
+}
+
 // Each step of a first association failing in turn.
 TEST_F(Associations, FirstAddFailingAtEachStep) {
     const std::string kEdit = "Error trying to edit the entity SAMPL00000001.  You may not have the necessary privileges";
@@ -180,16 +197,9 @@ TEST_F(Associations, FirstAddFailingAtEachStep) {
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.step);
-        mx = fakes::MxWorld{};
-        version = mx.AddVersion(u"\\proj\\src\\a.c");
-        tracker.Reset();
-        defect = tracker.AddDefect();
+        StartCase();
         c.inject(*this);
-        EXPECT_EQ(Add(version, defect), c.expected);
-        std::string description = Description();
-        EXPECT_EQ(description.rfind(c.description, 0), 0u) << description;
-        EXPECT_EQ(mx.LinksOf(version).size(), c.links);
-        EXPECT_EQ(Committed(u"mx_vob_object"), c.version_records);
+        ExpectFailedAdd(*this, c);
         EXPECT_EQ(Committed(u"mx_change_set"), c.change_sets);
         EXPECT_EQ(!Text(defect, u"mx_change_set").empty(), c.request_has_change_set);
         EXPECT_EQ(tracker.open_edits(), 0) << "a record was left under edit";
@@ -225,19 +235,12 @@ TEST_F(Associations, LaterAddFailingAtEachStep) {
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.step);
-        mx = fakes::MxWorld{};
-        version = mx.AddVersion(u"\\proj\\src\\a.c");
+        StartCase();
         int first = mx.AddVersion(u"\\proj\\src\\first.c");
-        tracker.Reset();
-        defect = tracker.AddDefect();
         ASSERT_EQ(Add(first, defect), S_OK);
         tracker.log.clear();
         c.inject(*this);
-        EXPECT_EQ(Add(version, defect), c.expected);
-        std::string description = Description();
-        EXPECT_EQ(description.rfind(c.description, 0), 0u) << description;
-        EXPECT_EQ(mx.LinksOf(version).size(), c.links);
-        EXPECT_EQ(Committed(u"mx_vob_object"), c.version_records);
+        ExpectFailedAdd(*this, c);
         EXPECT_EQ(Entries(defect).size(), 1u) << "the change set still lists only the first version";
         EXPECT_EQ(tracker.open_edits(), 0);
         for (const std::string& line : tracker.log) EXPECT_EQ(line.find("defect"), std::string::npos) << line;
@@ -276,10 +279,7 @@ TEST_F(Associations, RemoveFailingAtEachStep) {
     };
     for (const RemoveCase& c : cases) {
         SCOPED_TRACE(c.step);
-        mx = fakes::MxWorld{};
-        version = mx.AddVersion(u"\\proj\\src\\a.c");
-        tracker.Reset();
-        defect = tracker.AddDefect();
+        StartCase();
         ASSERT_EQ(Add(version, defect), S_OK);
         mx.AddLink(version, u"defect", u"SAMPL00000001");  // a second equal link
         c.inject(*this);
