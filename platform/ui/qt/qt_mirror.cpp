@@ -79,6 +79,15 @@ bool is_ended(CWnd& w) {
     return static_cast<CDialog&>(w).ended();
 }
 
+// Hands the rows a person selected in a list to its model, in ascending
+// order; none selected is row -1.
+template <class ListModel>
+void select_rows(ListModel& model, QList<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty()) model.user_select(-1);
+    for (int i = 0; i < rows.size(); ++i) model.user_select(rows[i], i > 0);
+}
+
 }  // namespace
 
 MirrorDialog::MirrorDialog(CWnd& model) : model_(model) {}
@@ -187,8 +196,7 @@ QWidget* WindowMirror::make_widget(CWnd& c, QWidget* parent) {
             connect(b, &QCheckBox::clicked, this, [this, &c] {
                 if (syncing_) return;
                 static_cast<CButton&>(c).user_click();
-                dirty_.insert(&c);
-                schedule();
+                resync_later(c);
             });
             w = b;
             break;
@@ -199,8 +207,7 @@ QWidget* WindowMirror::make_widget(CWnd& c, QWidget* parent) {
             connect(b, &QRadioButton::clicked, this, [this, &c] {
                 if (syncing_) return;
                 static_cast<CButton&>(c).user_click();
-                dirty_.insert(&c);
-                schedule();
+                resync_later(c);
             });
             w = b;
             break;
@@ -224,8 +231,7 @@ QWidget* WindowMirror::make_widget(CWnd& c, QWidget* parent) {
                         auto selected = lw->selectedItems();
                         if (!selected.isEmpty()) h->user_select(lw->row(selected.front()));
                     }
-                    dirty_.insert(&c);
-                    schedule();
+                    resync_later(c);
                 });
                 w = lw;
                 break;
@@ -267,8 +273,7 @@ QWidget* WindowMirror::make_widget(CWnd& c, QWidget* parent) {
             connect(cb, QOverload<int>::of(&QComboBox::activated), this, [this, &model](int index) {
                 if (syncing_) return;
                 model.user_select(index);
-                dirty_.insert(&model);
-                schedule();
+                resync_later(model);
             });
             if (cb->lineEdit()) {
                 connect(cb->lineEdit(), &QLineEdit::textEdited, this, [this, &model](const QString& text) {
@@ -288,11 +293,8 @@ QWidget* WindowMirror::make_widget(CWnd& c, QWidget* parent) {
                 if (syncing_) return;
                 QList<int> rows;
                 for (auto* item : lw->selectedItems()) rows.push_back(lw->row(item));
-                std::sort(rows.begin(), rows.end());
-                if (rows.isEmpty()) model.user_select(-1);
-                for (int i = 0; i < rows.size(); ++i) model.user_select(rows[i], i > 0);
-                dirty_.insert(&model);
-                schedule();
+                select_rows(model, std::move(rows));
+                resync_later(model);
             });
             connect(lw, &QListWidget::itemChanged, this, [this, &model, lw](QListWidgetItem* item) {
                 if (syncing_ || model.control_kind() != ControlKind::CheckListBox) return;
@@ -300,8 +302,7 @@ QWidget* WindowMirror::make_widget(CWnd& c, QWidget* parent) {
                 int row = lw->row(item);
                 int check = item->checkState() == Qt::Checked ? 1 : 0;
                 if (checks.GetCheck(row) != check) checks.user_set_check(row, check);
-                dirty_.insert(&model);
-                schedule();
+                resync_later(model);
             });
             w = lw;
             break;
@@ -317,19 +318,15 @@ QWidget* WindowMirror::make_widget(CWnd& c, QWidget* parent) {
                 if (syncing_) return;
                 QList<int> rows;
                 for (auto* item : tw->selectedItems()) rows.push_back(tw->indexOfTopLevelItem(item));
-                std::sort(rows.begin(), rows.end());
-                if (rows.isEmpty()) model.user_select(-1);
-                for (int i = 0; i < rows.size(); ++i) model.user_select(rows[i], i > 0);
-                dirty_.insert(&model);
-                schedule();
+                select_rows(model, std::move(rows));
+                resync_later(model);
             });
             connect(tw, &QTreeWidget::itemChanged, this, [this, &model, tw](QTreeWidgetItem* item, int column) {
                 if (syncing_ || column != 0 || !model.has_checkboxes()) return;
                 int row = tw->indexOfTopLevelItem(item);
                 bool check = item->checkState(0) == Qt::Checked;
                 if (bool(model.GetCheck(row)) != check) model.user_set_check(row, check);
-                dirty_.insert(&model);
-                schedule();
+                resync_later(model);
             });
             w = tw;
             break;
@@ -345,14 +342,12 @@ QWidget* WindowMirror::make_widget(CWnd& c, QWidget* parent) {
             connect(tw, &QTreeWidget::itemExpanded, this, [this, &model, node_of](QTreeWidgetItem* item) {
                 if (syncing_) return;
                 model.user_expand(node_of(item), true);
-                dirty_.insert(&model);
-                schedule();
+                resync_later(model);
             });
             connect(tw, &QTreeWidget::itemCollapsed, this, [this, &model, node_of](QTreeWidgetItem* item) {
                 if (syncing_) return;
                 model.user_expand(node_of(item), false);
-                dirty_.insert(&model);
-                schedule();
+                resync_later(model);
             });
             connect(tw, &QTreeWidget::currentItemChanged, this, [this, &model, node_of](QTreeWidgetItem* item) {
                 if (syncing_) return;
@@ -589,6 +584,11 @@ void WindowMirror::model_changed(CWnd& w, Change what) {
     } else {
         return;
     }
+    schedule();
+}
+
+void WindowMirror::resync_later(CWnd& c) {
+    dirty_.insert(&c);
     schedule();
 }
 

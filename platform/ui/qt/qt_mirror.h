@@ -54,6 +54,9 @@ private:
     void sync_sheet();
     void forget(CWnd& container);
     void schedule();
+    // After a person's input: the control's widget shows the model's state
+    // again once the handlers have run.
+    void resync_later(CWnd& c);
     QFont font_for(const CWnd& w) const;
 
     CWnd& top_;
