@@ -1,0 +1,256 @@
+// tvquery run as a program on a fresh host, answered by a script: a VOB with
+// an element whose versions carry CrmRequest hyperlinks, tracker requests
+// with change sets, and the wizard's results and export checked.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tvmx_test/run_program.h"
+#include "tvmx_test/temp_host.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+struct WizardRun {
+    tvmx_test::RunResult result;
+    std::string log;
+    std::string exported;   // the export file, when one was written
+    // The rows of the results list as it was last shown: "id|occurrences|size|headline".
+    std::vector<std::string> rows() const;
+    // The texts of the message boxes shown.
+    std::vector<std::string> boxes() const;
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The double-quoted texts of a log line, unescaped enough for these tests.
+std::vector<std::string> quoted(const std::string& line) {
+    std::vector<std::string> texts;
+    for (std::size_t at = line.find('"'); at != std::string::npos; at = line.find('"', at + 1)) {
+        std::string text;
+        for (++at; at < line.size() && line[at] != '"'; ++at) {
+            if (line[at] == '\\' && at + 1 < line.size()) {
+                ++at;
+                text += line[at] == 'n' ? '\n' : line[at] == 't' ? '\t' : line[at];
+                continue;
+            }
+            text += line[at];
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+std::vector<std::string> WizardRun::rows() const {
+    std::vector<std::string> rows;
+    bool in_results = false;
+    for (const std::string& line : lines_of(log)) {
+        if (line.rfind("page ", 0) == 0) {
+            in_results = line.find("dialog 143") != std::string::npos;
+            if (in_results) rows.clear();
+            continue;
+        }
+        if (!in_results || line.rfind("    item ", 0) != 0) continue;
+        std::string row;
+        for (const std::string& text : quoted(line)) row += (row.empty() ? "" : "|") + text;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<std::string> WizardRun::boxes() const {
+    std::vector<std::string> boxes;
+    for (const std::string& line : lines_of(log))
+        if (line.rfind("box ", 0) == 0) boxes.push_back(quoted(line).back());
+    return boxes;
+}
+
+class TvqueryProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        must("mx", {"host", "init"});
+        must("regsvr", {tvmx_test::lib_path("libtvmx_tavrel_automation.so")});
+        must("mx", {"mkvob", "-c", "project sources", "\\proj"});
+        must("mx", {"mount", "\\proj"});
+        must("mx", {"mkview", "v1"});
+        must("mx", {"setparam", "20", "v1,other"});
+        must("mx", {"mkelem", "--dir", view("proj/src")});
+        must("mx", {"mkelem", "--content", "0", view("proj/src/a.c")});
+        for (const char* content : {"1", "2", "3"}) must("mx", {"mkver", "--content", content, "\\proj\\src\\a.c"});
+        must("mx", {"mktype", "hltype", "CrmRequest", "\\proj"});
+        for (const char* label : {"REL1", "REL2"}) must("mx", {"mktype", "lbtype", label, "\\proj"});
+        must("mx", {"mklabel", "REL1", "\\proj\\src\\a.c@@\\main\\1"});
+        must("mx", {"mklabel", "REL2", "\\proj\\src\\a.c@@\\main\\2"});
+        must("mx", {"cmd", "mktrtype -c x -element -all -preop checkin -execwin \"tvtrigger_coci.exe -entitydef "
+                           "defect\" -execunix \"tvmx_trigger -entitydef defect\" tv_ci_trigger@\\proj"});
+
+        must("tv", {"mkdb", "SAMPL"});
+        must("tv", {"useradd", "SAMPL", "admin", "--admin"}, "adminpw\n");
+        must("tv", {"login", "SAMPL", "admin"}, "adminpw\n");
+        crash_ = line(must("tv", {"create", "defect", "headline=Crash on save"}));
+        slow_ = line(must("tv", {"create", "defect", "headline=Slow start"}));
+        std::vector<std::string> change_set{"create", "mx_change_set"};
+        for (const char* name : {"a.c@@1", "a.c@@2", "a.c@@3"})
+            change_set.push_back("objects+=" + line(must("tv", {"create", "mx_vob_object", std::string("name=") + name})));
+        std::string set = line(must("tv", change_set));
+        must("tv", {"modify", "defect", crash_, "modify", "mx_change_set=" + set});
+
+        link("\\main\\2", crash_);
+        link("\\main\\3", crash_);
+        link("\\main\\3", slow_);
+    }
+
+    std::string view(const std::string& rel) const { return (host_.root() / "views" / "v1" / rel).string(); }
+
+    static std::string line(std::string text) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        return text;
+    }
+
+    static std::string must(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& input = "") {
+        tvmx_test::RunOptions options;
+        if (!input.empty()) options.stdin_text = input;
+        tvmx_test::RunResult r = tvmx_test::run(program, args, options);
+        EXPECT_EQ(r.exit_code, 0) << program << " " << (args.empty() ? "" : args[0]) << ": " << r.out << r.err;
+        return r.out;
+    }
+
+    static void link(const std::string& version, const std::string& request) {
+        must("mx", {"mkhlink", "--from-text", "defect", "--to-text", request, "CrmRequest",
+                    "\\proj\\src\\a.c@@" + version});
+    }
+
+    // Runs tvquery with the sheet's actions `actions` (the lines inside its
+    // window block); the export, when the script asks for one, goes to `out.sql`.
+    WizardRun tvquery(const std::string& actions) {
+        static int n = 0;
+        ++n;
+        std::string script = (host_.root() / ("script" + std::to_string(n))).string();
+        std::string log = (host_.root() / ("log" + std::to_string(n))).string();
+        tvmx_test::write_file(script, "window \"Tavrel-Morvex Integration - Query\"\n" + actions + "end\n");
+        tvmx_test::RunOptions options;
+        options.env = {{"TVMX_UI_SCRIPT", script}, {"TVMX_UI_LOG", log}};
+        WizardRun run;
+        run.result = tvmx_test::run("tvquery", {}, options);
+        run.log = tvmx_test::read_file(log);
+        if (std::filesystem::exists(export_path())) run.exported = tvmx_test::read_file(export_path());
+        return run;
+    }
+
+    std::string export_path() const { return (host_.root() / "out.sql").string(); }
+
+    tvmx_test::TempHost host_;
+    std::string crash_, slow_;
+};
+
+TEST_F(TvqueryProcess, WholeVobFromBaseToLatestListsEveryRequestAndExportsTheQuery) {
+    WizardRun run = tvquery(
+        "press Next\n"
+        "page 132\n"
+        "click 108\n"
+        "press Finish\n"
+        "page 143\n"
+        "click 1038\n"
+        "file " + export_path() + "\n"
+        "press Finish\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    EXPECT_THAT(run.rows(), ElementsAre(crash_ + "|2|3|Crash on save", slow_ + "|1|0|Slow start"));
+    EXPECT_THAT(run.boxes(), IsEmpty());
+    EXPECT_EQ(run.exported, "select T1.dbid,T1.id from defect T1 where (T1.id = '" + crash_ + "' or T1.id = '" +
+                                slow_ + "')");
+    EXPECT_THAT(run.log, HasSubstr("combo 114 \"v1\""));   // the site's first default view
+}
+
+TEST_F(TvqueryProcess, ConfigurationsChooseTheVersionsSearched) {
+    // Each row: what pages 2 to 4 do, and the rows expected.
+    struct Case {
+        const char* name;
+        std::string actions;
+        std::vector<std::string> rows;
+    };
+    const std::string one_element = "expand 1041 proj/src\nselect 1041 proj/src/a.c\nclick 107\n";
+    const std::vector<Case> cases = {
+        {"base label REL2: only version 3",
+         one_element + "press Next\npage 133\nclick 1030\nselect 1031 REL2\npress Finish\n",
+         {crash_ + "|1|3|Crash on save", slow_ + "|1|0|Slow start"}},
+        {"final label REL2: versions 1 and 2",
+         "click 108\npress Next\npage 133\npress Next\npage 134\nclick 1024\nselect 1025 REL2\npress Next\n",
+         {crash_ + "|1|3|Crash on save"}},
+        {"final by view, base advanced \\main\\2",
+         one_element + "press Next\nclick 1034\nset 1035 \\main\\2\npress Next\nclick 1013\nselect 1012 v1\npress Next\n",
+         {crash_ + "|1|3|Crash on save", slow_ + "|1|0|Slow start"}},
+        {"a branch with no versions after its base", one_element + "press Next\npress Next\nset 1027 nothere\npress Finish\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WizardRun run = tvquery("press Next\npage 132\n" + c.actions + "page 143\npress Finish\n");
+        ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+        EXPECT_EQ(run.rows(), c.rows);
+        EXPECT_THAT(run.boxes(), IsEmpty());
+    }
+}
+
+TEST_F(TvqueryProcess, ChecksOfTheChoicesShowTheirMessageAndStay) {
+    struct Case {
+        const char* name;
+        std::string actions;
+        const char* box;
+    };
+    const std::vector<Case> cases = {
+        {"unknown view typed", "set 114 nosuchview\npress Next\nanswer OK\npage 131\n",
+         "The view you selected is not on the view list.  Please check the view name."},
+        {"label list dropped down, text cleared",
+         "press Next\nclick 108\npress Next\nclick 1030\ndropdown 1031\nset 1031 \"\"\npress Next\nanswer OK\npage 133\n",
+         "Label type doesn't exist.\nPlease specify a valid label type."},
+        {"label never listed, empty", "press Next\nclick 108\npress Next\nclick 1030\npress Next\nanswer OK\npage 133\n",
+         "Please specify a label type."},
+        {"advanced selector empty",
+         "press Next\nclick 108\npress Next\npress Next\nclick 1028\npress Next\nanswer OK\npage 134\n",
+         "Please specify a version selector string."},
+        {"final view not in the list",
+         "press Next\nclick 108\npress Next\npress Next\nclick 1013\ndropdown 1012\nset 1012 other\npress Next\nanswer OK\n"
+         "page 134\n",
+         "View doesn't exist.\nPlease specify a valid view tag."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WizardRun run = tvquery(c.actions + "press Cancel\n");
+        ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+        EXPECT_THAT(run.boxes(), ElementsAre(c.box));
+    }
+}
+
+TEST_F(TvqueryProcess, ElementTreeShowsOnlyVersionControlledEntries) {
+    tvmx_test::write_file(view("proj/src/private.txt"), "not an element");
+    // Going on and back shows the page, with the expanded tree, again.
+    WizardRun run = tvquery("press Next\npage 132\nexpand 1041 proj/src\nselect 1041 proj/src/a.c\nclick 107\n"
+                            "press Next\npress Back\npage 132\npress Cancel\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    EXPECT_THAT(run.log, HasSubstr("node \"proj/src/a.c\""));
+    EXPECT_THAT(run.log, HasSubstr("item \"\\\\proj\\\\src\\\\a.c\""));
+    EXPECT_THAT(run.log, Not(HasSubstr("private.txt")));
+}
+
+TEST_F(TvqueryProcess, WithoutTheTrackerEveryRequestIsListedWithoutSizeOrHeadline) {
+    must("regsvr", {"-u", tvmx_test::lib_path("libtvmx_tavrel_automation.so")});
+    // One box per record when it is made and again when its headline is read.
+    std::string boxes;
+    for (int i = 0; i < 4; ++i) boxes += "answer OK Can't create Tavrel session\n";
+    WizardRun run = tvquery("press Next\nclick 108\npress Finish\n" + boxes + "page 143\npress Finish\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    EXPECT_THAT(run.rows(), ElementsAre(crash_ + "|2|Unavailable|", slow_ + "|1|Unavailable|"));
+}
+
+}  // namespace
