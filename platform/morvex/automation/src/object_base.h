@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "com/dual_dispatch.h"
 #include "com/errorinfo.h"
 #include "com/server_module.h"
 #include "com/typeinfo.h"
@@ -37,11 +38,6 @@ protected:
 
 namespace morvex::automation {
 
-// The type information of one of this module's interfaces; *info carries one
-// reference for the caller. The runtime caches it per process and withdraws
-// it when this module is unloaded.
-HRESULT type_info_of(const IID& iid, ITypeInfo** info);
-
 // Sets the thread's error info (description, source, interface) and returns hr.
 HRESULT report(HRESULT hr, const std::string& description, const IID& iid,
                const char16_t* source = kMxApplicationProgId);
@@ -56,7 +52,9 @@ HRESULT guarded(const IID& iid, Body&& body, const char16_t* source = kMxApplica
 // implements; `ids` lists the IIDs it answers besides IUnknown and IDispatch
 // (the primary one and its bases).
 template <class Derived, class Primary>
-class DualObject : public Primary, public ISupportErrorInfo, public IMxIdentity {
+class DualObject : public com::DualDispatch<Primary, LIBID_MorvexAutomation>,
+                   public ISupportErrorInfo,
+                   public IMxIdentity {
 public:
     DualObject() { com::this_module().Lock(); }  // a live object keeps the module loaded
 
@@ -80,35 +78,6 @@ public:
         ULONG left = --refs_;
         if (left == 0) delete static_cast<Derived*>(this);
         return left;
-    }
-
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        if (!count) return E_POINTER;
-        *count = 1;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
-        if (!info) return E_POINTER;
-        *info = nullptr;
-        if (index != 0) return DISP_E_BADINDEX;
-        return type_info_of(com::iid_of<Primary>(), info);
-    }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        ITypeInfo* ti = nullptr;
-        HRESULT hr = type_info_of(com::iid_of<Primary>(), &ti);
-        if (FAILED(hr)) return hr;
-        hr = ti->GetIDsOfNames(names, count, ids);
-        ti->Release();
-        return hr;
-    }
-    HRESULT Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO* excep, UINT* arg_err) override {
-        ITypeInfo* ti = nullptr;
-        HRESULT hr = type_info_of(com::iid_of<Primary>(), &ti);
-        if (FAILED(hr)) return hr;
-        hr = ti->Invoke(static_cast<Primary*>(this), member, flags, params, result, excep, arg_err);
-        ti->Release();
-        return hr;
     }
 
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {

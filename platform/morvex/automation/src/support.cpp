@@ -31,10 +31,6 @@ HRESULT report(HRESULT hr, const std::string& description, const IID& iid, const
     return hr;
 }
 
-HRESULT type_info_of(const IID& iid, ITypeInfo** info) {
-    return com::dispatch_type_info(LIBID_MorvexAutomation, 1, 0, iid, info);
-}
-
 Vob& open_vob(const std::string& vob_tag) {
     Store& store = api::store();
     if (!store.find_vob_tag(vob_tag)) fail(kNotFound, "Unable to find VOB \"" + vob_tag + "\".");
