@@ -370,15 +370,7 @@ int Tracker::NewRecord(std::u16string type) {
 }
 
 int Tracker::AddDefect(std::u16string headline) {
-    int dbid = NewRecord(u"defect");
-    TvRecord& r = records_[dbid];
-    r.edit_texts[u"headline"] = std::move(headline);
-    r.texts = r.edit_texts;
-    r.lists = r.edit_lists;
-    r.editing = false;
-    r.committed = true;
-    log.clear();
-    return dbid;
+    return AddCommitted(u"defect", {{u"headline", std::move(headline)}});
 }
 
 int Tracker::AddCommitted(std::u16string type, std::map<std::u16string, std::u16string> texts,
