@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kMtLabelType = 20;
 
-std::vector<std::string> split_path_count(const std::string& text) {
+std::vector<std::string> path_parts(const std::string& text) {
     std::vector<std::string> parts;
     std::string part;
     for (char c : text) {
@@ -139,7 +139,7 @@ void CWizPropSheet::RunQuery() {
             }
             // Only a VOB itself stands for all its elements; a snapshot
             // view's load scope below it is searched as the element it is.
-            bool whole_vob = texts[i] == tops[i] && split_path_count(texts[i]).size() == 1;
+            bool whole_vob = texts[i] == tops[i] && path_parts(texts[i]).size() == 1;
             std::vector<std::string> ids;
             FindRequestIds(pathname, whole_vob, base, final_selector, ids);
             for (const std::string& id : ids) {

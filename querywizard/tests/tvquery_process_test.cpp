@@ -202,6 +202,51 @@ TEST_F(TvqueryProcess, ConfigurationsChooseTheVersionsSearched) {
     }
 }
 
+TEST_F(TvqueryProcess, SnapshotLoadScopeIsSearchedAsTheDirectoryItIs) {
+    // A version outside the load scope names a request that must not be found.
+    must("mx", {"mkelem", "--content", "0", view("proj/b.c")});
+    must("mx", {"mkver", "--content", "1", "\\proj\\b.c"});
+    must("mx", {"mkhlink", "--from-text", "defect", "--to-text", "OUTSIDE-1", "CrmRequest", "\\proj\\b.c@@\\main\\1"});
+    must("mx", {"mkview", "--snapshot", "--load", "\\proj\\src", "snap"});
+    std::string entry = (host_.root() / "views" / "snap").string() + " (snap)";
+    WizardRun run = tvquery("check 1008 1\nselect 116 \"" + entry + "\"\npress Next\npage 132\nclick 108\n" +
+                            "press Finish\npage 143\npress Finish\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    EXPECT_THAT(run.log, HasSubstr("node \"proj\\\\src\""));
+    EXPECT_THAT(run.rows(), ElementsAre(crash_ + "|2|3|Crash on save", slow_ + "|1|0|Slow start"));
+}
+
+TEST_F(TvqueryProcess, ASecondRecordTypeIsAnnouncedOnceAndTakenByLaterRecords) {
+    must("mx", {"mkvob", "-c", "other sources", "\\other"});
+    must("mx", {"mount", "\\other"});
+    must("mx", {"mkelem", "--content", "0", "\\other\\x.c"});
+    must("mx", {"mkver", "--content", "1", "\\other\\x.c"});
+    must("mx", {"mktype", "hltype", "CrmRequest", "\\other"});
+    must("mx", {"cmd", "mktrtype -c x -element -all -postop checkout -execwin \"tvtrigger_coci.exe -entitydef task\" "
+                       "-execunix \"tvmx_trigger -entitydef task\" tv_co_trigger@\\other"});
+    for (const std::string& id : {crash_, std::string("TASK-7")})
+        must("mx", {"mkhlink", "--from-text", "task", "--to-text", id, "CrmRequest", "\\other\\x.c@@\\main\\1"});
+    // Add All puts each VOB at the top of the list: \proj is searched first.
+    WizardRun run = tvquery("press Next\npage 132\nclick 108\npress Finish\n"
+                            "answer OK Multiple record types\n"
+                            "page 143\nclick 1038\nfile " + export_path() + "\npress Finish\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    EXPECT_EQ(run.boxes().size(), 1u);
+    // The tracker has no records of type task: that request's size is unknown.
+    EXPECT_THAT(run.rows(), ElementsAre(crash_ + "|3|3|Crash on save", slow_ + "|1|0|Slow start",
+                                        "TASK-7|1|Unavailable|"));
+    EXPECT_EQ(run.exported, "select T1.dbid,T1.id from defect T1 where (T1.id = '" + crash_ + "' or T1.id = '" +
+                                slow_ + "' or T1.id = 'TASK-7')");
+}
+
+TEST_F(TvqueryProcess, HelpOpensTheTopicOfTheActivePage) {
+    WizardRun run = tvquery("press Help\npress Next\npress Help\npress Cancel\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    std::string help = tvmx_test::read_file((host_.root() / "morvex" / "log" / "help.log").string());
+    EXPECT_THAT(help, HasSubstr("mxint_tv/select_view.htm"));
+    EXPECT_THAT(help, HasSubstr("mxint_tv/select_elements.htm"));
+}
+
 TEST_F(TvqueryProcess, ChecksOfTheChoicesShowTheirMessageAndStay) {
     struct Case {
         const char* name;
