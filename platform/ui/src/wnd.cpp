@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "ui/app.h"
@@ -10,6 +11,27 @@
 #include "ui/message_box.h"
 
 namespace ui {
+
+namespace {
+
+// What a control of `kind` tells its parent when it gains or loses the focus;
+// nothing for the kinds that do not tell.
+std::optional<UINT> focus_notification(ControlKind kind, bool gained) {
+    switch (kind) {
+        case ControlKind::Edit: return gained ? EN_SETFOCUS : EN_KILLFOCUS;
+        case ControlKind::ComboBox: return gained ? CBN_SETFOCUS : CBN_KILLFOCUS;
+        case ControlKind::ListBox:
+        case ControlKind::CheckListBox: return gained ? LBN_SETFOCUS : LBN_KILLFOCUS;
+        case ControlKind::ListView:
+        case ControlKind::TreeView: return gained ? NM_SETFOCUS : NM_KILLFOCUS;
+        case ControlKind::PushButton:
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton: return gained ? BN_SETFOCUS : BN_KILLFOCUS;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
 
 BOOL CFont::CreatePointFont(int pointSizeTenths, std::string_view face) {
     if (pointSizeTenths <= 0) return FALSE;
@@ -97,36 +119,10 @@ CWnd* CWnd::SetFocus() {
     if (previous == this) return previous;
     top->focus_ = this;
     if (previous && previous->type_ == WindowType::Control) {
-        UINT code = 0;
-        switch (previous->kind_) {
-            case ControlKind::Edit: code = EN_KILLFOCUS; break;
-            case ControlKind::ComboBox: code = CBN_KILLFOCUS; break;
-            case ControlKind::ListBox:
-            case ControlKind::CheckListBox: code = LBN_KILLFOCUS; break;
-            case ControlKind::ListView:
-            case ControlKind::TreeView: code = NM_KILLFOCUS; break;
-            case ControlKind::PushButton:
-            case ControlKind::CheckBox:
-            case ControlKind::RadioButton: code = BN_KILLFOCUS; break;
-            default: code = 0xFFFFFFFFu;
-        }
-        if (code != 0xFFFFFFFFu) previous->Notify(code);
+        if (auto code = focus_notification(previous->kind_, false)) previous->Notify(*code);
     }
     if (type_ == WindowType::Control) {
-        UINT code = 0xFFFFFFFFu;
-        switch (kind_) {
-            case ControlKind::Edit: code = EN_SETFOCUS; break;
-            case ControlKind::ComboBox: code = CBN_SETFOCUS; break;
-            case ControlKind::ListBox:
-            case ControlKind::CheckListBox: code = LBN_SETFOCUS; break;
-            case ControlKind::ListView:
-            case ControlKind::TreeView: code = NM_SETFOCUS; break;
-            case ControlKind::PushButton:
-            case ControlKind::CheckBox:
-            case ControlKind::RadioButton: code = BN_SETFOCUS; break;
-            default: break;
-        }
-        if (code != 0xFFFFFFFFu) Notify(code);
+        if (auto code = focus_notification(kind_, true)) Notify(*code);
     }
     changed(Change::Focus);
     return previous;
