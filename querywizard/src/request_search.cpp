@@ -12,7 +12,6 @@ namespace tvquery {
 namespace {
 
 constexpr int kMtTriggerType = 17;
-constexpr int kMtHyperlinkType = 16;
 
 int ignore_element(vob_t, dbid_t, const char*, void*) { return 0; }
 

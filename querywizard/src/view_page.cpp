@@ -185,16 +185,6 @@ bool CWizPage1::IsDynamicSelected() {
     return m_dynamic;
 }
 
-std::string CWizPage1::GetSelectedViewTag() {
-    CopyTexts();
-    if (m_dynamic) return m_dynamicText;
-    std::size_t open = m_snapshotText.rfind('(');
-    std::size_t close = m_snapshotText.rfind(')');
-    if (open == std::string::npos) return {};
-    return m_snapshotText.substr(open + 1, (close == std::string::npos || close < open ? m_snapshotText.size() : close) -
-                                               open - 1);
-}
-
 std::string CWizPage1::GetSelectedViewRoot() {
     CopyTexts();
     return m_dynamic ? GetViewRoot(m_dynamicText) : SnapshotEntryRoot(m_snapshotText);

@@ -38,7 +38,6 @@ public:
     LRESULT OnWizardNext() override;
 
     bool IsDynamicSelected();
-    std::string GetSelectedViewTag();
     std::string GetSelectedViewRoot();
 
     CWizPropSheet* m_sheet = nullptr;

@@ -247,6 +247,21 @@ TEST_F(TvqueryProcess, HelpOpensTheTopicOfTheActivePage) {
     EXPECT_THAT(help, HasSubstr("mxint_tv/select_elements.htm"));
 }
 
+TEST_F(TvqueryProcess, AViewTypedOnPageOneIsTheViewSearched) {
+    must("mx", {"mkview", "v2"});
+    // Typed in another case: the search goes through the view as the list spells it.
+    WizardRun run = tvquery("set 114 V1\npress Next\npage 132\nclick 108\npress Finish\npage 143\npress Finish\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    EXPECT_EQ(run.rows().size(), 2u);
+
+    // Typing another view after choosing elements starts page 2 afresh.
+    run = tvquery("press Next\npage 132\nclick 108\npress Back\nset 114 v2\npress Next\npage 132\npress Cancel\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    std::string second_visit = run.log.substr(run.log.rfind("page \"Select Elements\""));
+    EXPECT_THAT(second_visit, HasSubstr("button 110 \"Remove All\" disabled"));
+    EXPECT_THAT(second_visit, Not(HasSubstr("item \"\\\\proj\"")));
+}
+
 TEST_F(TvqueryProcess, ChecksOfTheChoicesShowTheirMessageAndStay) {
     struct Case {
         const char* name;

@@ -8,6 +8,9 @@
 #include "config_pages.h"
 #include "request_search.h"
 #include "results_page.h"
+#include "tvmx_test/run_program.h"
+#include "tvmx_test/temp_host.h"
+#include "ui/controls.h"
 #include "view_page.h"
 
 namespace tvquery {
@@ -42,6 +45,38 @@ TEST(SnapshotEntries, RootEndsBeforeTheLastParenthesis) {
         {"/home/v/plain", "/home/v/plain"},
     };
     for (const auto& [entry, root] : cases) EXPECT_EQ(SnapshotEntryRoot(entry), root) << entry;
+}
+
+TEST(DefaultViews, PiecesAsTheyStandAtMost128) {
+    tvmx_test::TempHost host;
+    ASSERT_EQ(tvmx_test::run("mx", {"host", "init"}).exit_code, 0);
+    std::vector<std::string> names;
+    ReadDefaultViews(names);
+    EXPECT_TRUE(names.empty());   // parameter 20 unset
+
+    std::string text = " v0,,v2";
+    for (int i = 3; i < 200; ++i) text += ",v" + std::to_string(i);
+    ASSERT_EQ(tvmx_test::run("mx", {"setparam", "20", text}).exit_code, 0);
+    ReadDefaultViews(names);
+    ASSERT_EQ(names.size(), 128u);
+    EXPECT_EQ(names[0], " v0");
+    EXPECT_EQ(names[1], "");
+    EXPECT_EQ(names[127], "v127");
+}
+
+TEST(DefaultViews, PreselectionPrefersTheExactName) {
+    struct Case {
+        const char* name;
+        const char* selected;
+    };
+    const Case cases[] = {{"dev", "dev"}, {"DEV_", "dev_view"}, {"de", "dev"}, {"zz", "alpha"}};
+    for (const Case& c : cases) {
+        ui::CComboBox combo;
+        combo.set_styles(ui::style::Sorted);
+        FillCombo(combo, {"dev_view", "dev", "alpha"});
+        SelectDefaultView(combo, c.name);
+        EXPECT_EQ(combo.GetLBText(combo.GetCurSel()), c.selected) << c.name;
+    }
 }
 
 TEST(RecordTypes, TheRestAfterEntitydefAndOneCharacter) {
