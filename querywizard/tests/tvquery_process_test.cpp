@@ -262,6 +262,25 @@ TEST_F(TvqueryProcess, AViewTypedOnPageOneIsTheViewSearched) {
     EXPECT_THAT(second_visit, Not(HasSubstr("item \"\\\\proj\"")));
 }
 
+TEST_F(TvqueryProcess, ExportCancelledOrRefusedWritesNothing) {
+    std::string folder = (host_.root() / "views").string();
+    WizardRun run = tvquery("press Next\nclick 108\npress Finish\npage 143\n"
+                            "click 1038\nnofile\n"
+                            "click 1038\nfile " + folder + "\nanswer OK Can't open file\n"
+                            "press Finish\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    EXPECT_THAT(run.boxes(), ElementsAre("Can't open file"));
+    EXPECT_FALSE(std::filesystem::exists(export_path()));
+}
+
+TEST_F(TvqueryProcess, NoElementsFoundLeavesExportDisabled) {
+    WizardRun run = tvquery("press Next\nclick 108\npress Next\nclick 1030\nset 1031 REL2\npress Next\n"
+                            "click 1024\nset 1025 REL1\npress Next\npage 143\npress Finish\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    EXPECT_THAT(run.rows(), IsEmpty());
+    EXPECT_THAT(run.log, HasSubstr("button 1038 \"Export SQL...\" disabled"));
+}
+
 TEST_F(TvqueryProcess, ChecksOfTheChoicesShowTheirMessageAndStay) {
     struct Case {
         const char* name;
