@@ -108,7 +108,8 @@ int MXL_EventInfo::users() { return event_area().users; }
 
 // ---- MXL_Event
 
-MXL_Event::MXL_Event(const MXL_Event& other) : vob_(other.vob_), event_(other.event_) {
+MXL_Event::MXL_Event(const MXL_Event& other)
+    : vob_(other.vob_), event_(other.event_), fetch_result_(other.fetch_result_) {
     if (other.info_) info_ = new MXL_EventInfo(*other.info_);
 }
 
@@ -116,6 +117,7 @@ MXL_Event& MXL_Event::operator=(const MXL_Event& other) {
     if (&other == this) return *this;
     vob_ = other.vob_;
     event_ = other.event_;
+    fetch_result_ = other.fetch_result_;
     delete info_;
     info_ = other.info_ ? new MXL_EventInfo(*other.info_) : nullptr;
     return *this;
@@ -129,10 +131,15 @@ const MXL_EventInfo* MXL_Event::info(GCL_Status& status) {
         if (!info_) info_ = new MXL_EventInfo();
         return info_;
     }
-    if (info_) return info_;
+    // A failed fetch is not retried, and later calls report its code again.
+    if (info_) {
+        if (fetch_result_ != 0) status.reset(fetch_result_);
+        return info_;
+    }
     info_ = new MXL_EventInfo();
     GCL_ImsgCapture capture(status);
-    status.set(vob_event_get_info(vob_, event_, info_->record().area, &info_->record()));
+    fetch_result_ = vob_event_get_info(vob_, event_, info_->record().area, &info_->record());
+    status.set(fetch_result_);
     return info_;
 }
 

@@ -102,9 +102,10 @@ TEST(Event, FetchedOnceCopiedIndependentlyAndCommentChanged) {
     MXL_Event missing(vob.vob_handle(), 999999);
     missing.info(status);
     EXPECT_NE(status.code(), 0);
+    int code = status.code();
     GCL_Status again(0);
     missing.info(again);
-    EXPECT_EQ(again.code(), 0);   // a failed fetch is not retried
+    EXPECT_EQ(again.code(), code);   // not retried, and not reported as success either
 }
 
 TEST(LockInfo, SettersAndPlatformRecords) {

@@ -63,9 +63,10 @@ public:
     const vob_t& vob() const { return vob_; }
     const vob_eventh_t& event() const { return event_; }
 
-    // The event's information, fetched on first use and kept (also after a
-    // failed fetch, which is not retried). An event without VOB: 1056 and an
-    // empty record. Never null.
+    // The event's information, fetched on first use and kept. A failed
+    // fetch is not retried: later calls give the kept record and set the
+    // fetch's code again. An event without VOB: 1056 and an empty record.
+    // Never null.
     const MXL_EventInfo* info(GCL_Status& status);
     // 1056 without VOB; else the platform's result.
     void change_comment(GCL_Status& status, const GCL_String& comment, GCL_String view_tag, int mode) const;
@@ -78,6 +79,7 @@ private:
     vob_t vob_ = 0;
     vob_eventh_t event_ = 0;
     MXL_EventInfo* info_ = nullptr;
+    int fetch_result_ = 0;   // the platform's result of the one fetch
 };
 
 std::ostream& operator<<(std::ostream& out, const MXL_Event& event);
