@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "config_pages.h"
+#include "morvex/api_support.h"
 #include "request_search.h"
 #include "results_page.h"
 #include "tvmx_test/run_program.h"
 #include "tvmx_test/temp_host.h"
 #include "ui/controls.h"
 #include "view_page.h"
+#include "wizard_state.h"
 
 namespace tvquery {
 namespace {
@@ -49,6 +51,7 @@ TEST(SnapshotEntries, RootEndsBeforeTheLastParenthesis) {
 
 TEST(DefaultViews, PiecesAsTheyStandAtMost128) {
     tvmx_test::TempHost host;
+    morvex::api::reset_store();   // this thread's platform store follows the new host
     ASSERT_EQ(tvmx_test::run("mx", {"host", "init"}).exit_code, 0);
     std::vector<std::string> names;
     ReadDefaultViews(names);
@@ -89,6 +92,33 @@ TEST(RecordTypes, TheRestAfterEntitydefAndOneCharacter) {
         {"tvtrigger_coci.exe -entitydef ", ""},
     };
     for (const auto& [action, type] : cases) EXPECT_EQ(RecordTypeOfAction(action), type) << action;
+}
+
+TEST(RecordTypes, FromTheVobsTriggerTypesCheckinFirst) {
+    tvmx_test::TempHost host;
+    morvex::api::reset_store();   // this thread's platform store follows the new host
+    auto mx = [](const std::vector<std::string>& args) {
+        tvmx_test::RunResult r = tvmx_test::run("mx", args);
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    };
+    auto trigger = [&](const std::string& name, const std::string& op, const std::string& action,
+                       const std::string& vob) {
+        mx({"cmd", "mktrtype -c x -element -all " + op + " -execwin \"" + action + "\" -execunix \"" + action +
+                       "\" " + name + "@" + vob});
+    };
+    mx({"host", "init"});
+    for (const char* vob : {"\\a", "\\b", "\\c", "\\d"}) mx({"mkvob", "-c", "x", vob});
+    trigger("tv_co_trigger", "-postop checkout", "tvtrigger_coci.exe -entitydef task", "\\a");
+    trigger("tv_co_trigger", "-postop checkout", "tvtrigger_coci.exe -entitydef task", "\\b");
+    trigger("tv_ci_trigger", "-preop checkin", "tvtrigger_coci.exe -required -entitydef bug", "\\b");
+    trigger("tv_ci_trigger", "-preop checkin", "tvtrigger_coci.exe -entitydef x'or'1", "\\c");
+    mx({"mkview", "v1"});
+    InitStorageArea();
+    const std::pair<const char*, const char*> cases[] = {{"a", "task"}, {"b", "bug"}, {"c", "defect"}, {"d", "defect"}};
+    for (const auto& [vob, type] : cases)
+        EXPECT_EQ(GetRecordType((host.root() / "views" / "v1" / vob).string()), type) << vob;
+    EXPECT_EQ(GetRecordType((host.root() / "elsewhere").string()), "defect");
+    FreeStorageArea();
 }
 
 TEST(ExportText, OneComparisonPerRecordInFindingOrderWithQuotesDoubled) {
