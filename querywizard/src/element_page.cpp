@@ -52,7 +52,7 @@ void ListLoadScopes(const std::string& root, std::vector<std::string>& out) {
         status = ws_get_scopes(handle, &scopes, &count);
         if (status == 0) {
             for (int i = 0; i < count; ++i) out.emplace_back(scopes[i]);
-            ws_free_scopes(handle, scopes, count);
+            ws_free_scopes(scopes, count);
             ws_free_handle(handle);
             return;
         }

@@ -3,8 +3,6 @@
 // setting, and snapshot views with their load scopes.
 #include <cstring>
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,18 +27,6 @@ char* heap_copy(const std::string& text) {
 std::string without_trailing_separators(std::string path) {
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
     return path;
-}
-
-// Open snapshot-view handles of this process: handle -> view tag.
-std::mutex handles_mutex;
-std::map<ws_handle_t, std::string> handles;
-ws_handle_t next_handle = 1;
-
-std::string tag_of_handle(ws_handle_t handle) {
-    std::lock_guard<std::mutex> lock(handles_mutex);
-    auto it = handles.find(handle);
-    if (it == handles.end()) fail(kNotFound, "Invalid view handle.");
-    return it->second;
 }
 
 }  // namespace
@@ -127,39 +113,14 @@ int ws_get_handle(const char* root, int, ws_handle_t* handle) {
         std::string wanted = without_trailing_separators(root);
         for (const ViewRecord& view : api::store().views().all()) {
             if (!view.snapshot || without_trailing_separators(view.root.string()) != wanted) continue;
-            std::lock_guard<std::mutex> lock(handles_mutex);
-            *handle = next_handle++;
-            handles[*handle] = view.tag;
+            view_handle_t view_handle = 0;
+            if (int status = view_get_handle_by_tag(view.tag.c_str(), 0, &view_handle)) fail(status, "No view handle.");
+            int status = ws_get_handle_by_viewh(view_handle, handle);
+            view_free_handle(view_handle);
+            if (status) fail(status, "No snapshot handle.");
             return;
         }
         fail(kNotFound, std::string("No snapshot view has the root ") + root + ".");
     });
-}
-
-void ws_free_handle(ws_handle_t handle) {
-    std::lock_guard<std::mutex> lock(handles_mutex);
-    handles.erase(handle);
-}
-
-int ws_get_scopes(ws_handle_t handle, char*** scopes, int* count) {
-    if (scopes) *scopes = nullptr;
-    if (count) *count = 0;
-    return api::guarded_quiet("ws_get_scopes", [&] {
-        if (!scopes || !count) fail(kFailed, "ws_get_scopes: bad arguments");
-        auto view = api::store().views().find(tag_of_handle(handle));
-        if (!view) fail(kNotFound, "The view is gone.");
-        const auto& rules = view->load_rules;
-        auto** array = static_cast<char**>(stg_malloc(sizeof(char*) * (rules.size() + 1)));
-        if (!array) fail(kFailed, "Out of memory");
-        std::memset(array, 0, sizeof(char*) * (rules.size() + 1));
-        *scopes = array;
-        for (const std::string& rule : rules) array[(*count)++] = heap_copy(rule);
-    });
-}
-
-void ws_free_scopes(ws_handle_t, char** scopes, int count) {
-    if (!scopes) return;
-    for (int i = 0; i < count; ++i) stg_free(scopes[i]);
-    stg_free(scopes);
 }
 }
