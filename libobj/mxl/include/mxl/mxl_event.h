@@ -62,6 +62,8 @@ public:
 
     const vob_t& vob() const { return vob_; }
     const vob_eventh_t& event() const { return event_; }
+    // The same event of the same VOB.
+    bool operator==(const MXL_Event& other) const { return vob_ == other.vob_ && event_ == other.event_; }
 
     // The event's information, fetched on first use and kept. A failed
     // fetch is not retried: later calls give the kept record and set the

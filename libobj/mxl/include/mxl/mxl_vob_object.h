@@ -1,0 +1,131 @@
+#pragma once
+// Objects that live in a VOB: the handle and body every named object,
+// type, hyperlink, element, branch and version derives from. The body holds
+// the VOB and the object's identity (platform object handle, object id,
+// meta-type, selector) and offers what all objects share: locks, events and
+// comments, owner and group, the application of an update request,
+// printing, and the slots derived bodies override.
+#include <ostream>
+
+#include "foundation/gcl_string.h"
+#include "foundation/handle.h"
+#include "foundation/nx_collection.h"
+#include "foundation/os_user.h"
+#include "foundation/status.h"
+#include "mxl/mxl_event.h"
+#include "mxl/mxl_ids.h"
+#include "mxl/mxl_obj_selector.h"
+#include "mxl/mxl_update.h"
+#include "mxl/mxl_view_tag.h"
+#include "mxl/mxl_vob.h"
+
+class MXL_VobObjectRep : public GCL_Body {
+public:
+    MXL_VobObjectRep() = default;
+    MXL_VobObjectRep(GCL_Status& status, const MXL_Vob& vob, const dbid_t& dbid);
+    // Checks the meta-type when expected_meta_type is not 0: another one gives 1072.
+    MXL_VobObjectRep(GCL_Status& status, const MXL_Vob& vob, const int& expected_meta_type, const dbid_t& dbid);
+    ~MXL_VobObjectRep() override = default;
+
+    // Slots 4 to 10.
+    bool is_null() const override { return dbid == 0; }
+    bool is_equal(const GCL_Body* other) const override;
+    std::ostream& print(std::ostream& out) const override;
+    virtual void apply(GCL_Status& status, const MXL_Update& update, const GCL_String& comment);
+    virtual int dump(bool flag) const;
+    virtual int creation_event_kind() const { return 1; }
+    virtual void make_selector(GCL_Status& status, const MXL_ViewTag& view_tag, MXL_ObjSelector& out) const;
+
+    // A body for the selector (the nil body when it names nothing).
+    static MXL_VobObjectRep* resolve(GCL_Status& status, const MXL_ObjSelector& selector);
+    // Kinds 2 (object id) and 3 (dbid) only (else 1072); the status is not
+    // cleared on success.
+    void resolve_by_id(GCL_Status& status, const MXL_ObjSelector& selector);
+    void init(GCL_Status& status, const MXL_Vob& vob, const dbid_t& dbid);
+    // The cached selector stays.
+    void reset();
+    void cached_selector(MXL_ObjSelector& out) const { out = cached_selector_; }
+
+    // The operations the handle forwards to (see MXL_VobObject).
+    MXL_Oid oid();
+    void meta_type(GCL_Status& status, int& out) const;
+    void lock_info(GCL_Status& status, MXL_LockInfo& out) const;
+    void lock(GCL_Status& status, const MXL_LockInfo& info, bool flag) const;
+    void unlock(GCL_Status& status, const GCL_String& comment) const;
+    bool is_guarded(GCL_Status& status) const;
+    bool is_predefined(GCL_Status& status) const;
+    bool is_obsolete(GCL_Status& status) const;
+    void creation_comment(GCL_Status& status, GCL_String& out) const;
+    void change_comment(GCL_Status& status, const GCL_String& comment) const;
+    void owner(GCL_Status& status, GCL_OSUser& out) const;
+    void group(GCL_Status& status, GCL_OSGroup& out) const;
+    void set_owner(GCL_Status& status, const GCL_OSUser& user, const GCL_String& comment) const;
+    void set_group(GCL_Status& status, const GCL_OSGroup& group, const GCL_String& comment) const;
+    const MXL_ObjSelector& selector();
+    void selector(GCL_Status& status, const MXL_ViewTag& view_tag, MXL_ObjSelector& out);
+    GCL_String view_tag_text() const;
+    void event(GCL_Status& status, int kind, MXL_Event& out) const;
+    void events(GCL_Status& status, NX_TCollection<MXL_Event>& out, unsigned max, bool flag) const;
+
+    MXL_Vob vob;
+    MXL_Oid oid_;
+    dbid_t dbid = 0;
+    int meta_type_ = 0;
+    MXL_ObjSelector cached_selector_;
+
+private:
+    // Owner and group identifiers of a protection change.
+    void protect(GCL_Status& status, const sysutl_sid_t& owner, const sysutl_sid_t& group,
+                 const MXL_EventInfo& event) const;
+};
+
+class MXL_VobObject : public GCL_Handle<MXL_VobObjectRep> {
+public:
+    MXL_VobObject();   // the nil body
+    // The object a selector names; the nil body when it names none.
+    MXL_VobObject(GCL_Status& status, const MXL_ObjSelector& selector);
+    MXL_VobObject(GCL_Status& status, const MXL_Vob& vob, const dbid_t& dbid);
+    MXL_VobObject(MXL_VobObjectRep* rep) : GCL_Handle<MXL_VobObjectRep>(rep) {}
+    MXL_VobObject(const MXL_VobObject&) = default;
+    MXL_VobObject& operator=(const MXL_VobObject&) = default;
+
+    MXL_Vob& vob() const { return rep()->vob; }
+    dbid_t& dbid() const { return rep()->dbid; }
+    // Looked up on first use and cached once found.
+    MXL_Oid oid() const { return rep()->oid(); }
+    void meta_type(GCL_Status& status, int& out) const { rep()->meta_type(status, out); }
+    // An unlocked object gives a default MXL_LockInfo.
+    void lock_info(GCL_Status& status, MXL_LockInfo& out) const { rep()->lock_info(status, out); }
+    void lock(GCL_Status& status, const MXL_LockInfo& info, bool flag) const { rep()->lock(status, info, flag); }
+    void unlock(GCL_Status& status, const GCL_String& comment) const { rep()->unlock(status, comment); }
+    bool is_guarded(GCL_Status& status) const { return rep()->is_guarded(status); }
+    bool is_predefined(GCL_Status& status) const { return rep()->is_predefined(status); }
+    bool is_obsolete(GCL_Status& status) const { return rep()->is_obsolete(status); }
+    void creation_comment(GCL_Status& status, GCL_String& out) const { rep()->creation_comment(status, out); }
+    void change_comment(GCL_Status& status, const GCL_String& comment) const { rep()->change_comment(status, comment); }
+    void owner(GCL_Status& status, GCL_OSUser& out) const { rep()->owner(status, out); }
+    void group(GCL_Status& status, GCL_OSGroup& out) const { rep()->group(status, out); }
+    void set_owner(GCL_Status& status, const GCL_OSUser& user, const GCL_String& comment) const {
+        rep()->set_owner(status, user, comment);
+    }
+    void set_group(GCL_Status& status, const GCL_OSGroup& group, const GCL_String& comment) const {
+        rep()->set_group(status, group, comment);
+    }
+    // Wrong kind of request: 1 and nothing changes.
+    void apply(GCL_Status& status, const MXL_Update& update, const GCL_String& comment) const {
+        rep()->apply(status, update, comment);
+    }
+    const MXL_ObjSelector& selector() const { return rep()->selector(); }
+    void selector(GCL_Status& status, const MXL_ViewTag& view_tag, MXL_ObjSelector& out) const {
+        rep()->selector(status, view_tag, out);
+    }
+    GCL_String view_tag_text() const { return rep()->view_tag_text(); }
+    int dump(bool flag) const { return rep()->dump(flag); }
+    // Any failure prints main message 1 and gives the empty event.
+    void event(GCL_Status& status, int kind, MXL_Event& out) const { rep()->event(status, kind, out); }
+    void creation_event(GCL_Status& status, MXL_Event& out) const { rep()->event(status, 1, out); }
+    // Batches of 32 (or max when below): the last batch may go past max.
+    void events(GCL_Status& status, NX_TCollection<MXL_Event>& out, unsigned max, bool flag) const {
+        rep()->events(status, out, max, flag);
+    }
+};
