@@ -1,7 +1,9 @@
 #pragma once
-// Base of the test doubles that answer by DISPID only: IDispatch::Invoke
-// hands the arguments (in natural order) to Call(); a TestFault thrown there
-// comes back as DISP_E_EXCEPTION with its text in EXCEPINFO.
+// Bases of the test doubles: reference counting (FakeUnknown), doubles that
+// answer by DISPID only (FakeDispatch: IDispatch::Invoke hands the arguments,
+// in natural order, to Call(); a TestFault thrown there comes back as
+// DISP_E_EXCEPTION with its text in EXCEPINFO), doubles called by slot only
+// (SlotObject), and a class factory for CoRegisterClassObject.
 #include <string>
 #include <vector>
 
