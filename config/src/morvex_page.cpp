@@ -161,12 +161,7 @@ void CMorvexPage::OnPathChanged(int edit_id) {
 
 void CMorvexPage::OnPathLeft(int edit_id) {
     UpdateData(TRUE);
-    std::string& path = edit_id == IDC_WINDOWS_PATH ? m_windowsPath : m_unixPath;
-    if (path.empty()) {
-        path = edit_id == IDC_WINDOWS_PATH ? kDefaultWindowsPath : kDefaultUnixPath;
-        SetDlgItemText(edit_id, path);
-    }
-    SetPageModified(true);
+    OnPathChanged(edit_id);
 }
 
 void CMorvexPage::SetAllBranchChecks(int check) {
