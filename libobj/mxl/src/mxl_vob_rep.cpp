@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "morvex/imsg.h"
+#include "foundation/os_user.h"
 #include "morvex/vob_ob.h"
+#include "morvex/vob_object.h"
 #include "mxl/mxl_event.h"
 #include "mxl/mxl_info_stg.h"
 #include "mxl/mxl_messages.h"
@@ -280,6 +282,71 @@ void MXL_Vob::unlock(GCL_Status& status, const GCL_String& comment) const {
     int rc = vob_obj_unlock(rep()->vob, rep()->vob_object, view.or_null(), &event.record());
     if (rc == 0)
         tell_observers(rep(), [](const MXL_VobObserver* o, const MXL_Vob& v) { o->vob_unlocked(v); });
+    status.set(rc);
+}
+
+void MXL_Vob::owner(GCL_Status& status, GCL_OSCredentials& out) const {
+    GCL_ImsgCapture capture(status);
+    sysutl_credentials_t record{};
+    int rc = vob_ob_get_vob_owner_sid(rep()->vob, &record);
+    if (rc != 0) return status.set(rc);
+    out = GCL_OSCredentials(status, record);
+}
+
+namespace {
+
+// Security identifiers of a group list, in list order; false on the first failed lookup.
+bool group_sids(GCL_Status& status, GCL_OSGroupList& groups, std::vector<sysutl_sid_t>& out) {
+    for (unsigned i = 0; i < groups.Length(); ++i) {
+        sysutl_sid_t sid{};
+        groups[i].to_sid(&sid, status);
+        if (status.failed()) return false;
+        out.push_back(sid);
+    }
+    return true;
+}
+
+// Only a broken platform keeps asking for further scans; this many rounds
+// are far more than any real change needs.
+constexpr int kMaxProtectionScans = 1000;
+
+}  // namespace
+
+void MXL_Vob::protect(GCL_Status& status, const GCL_OSCredentials& given) const {
+    GCL_ImsgCapture capture(status);
+    GCL_OSCredentials credentials(given);
+    sysutl_sid_t owner_sid = CREDUTL_SID_DONTCARE, group_sid = CREDUTL_SID_DONTCARE;
+    if (credentials.has_user() && credentials.user() != GCL_OSUser()) {
+        credentials.user().to_sid(&owner_sid, status);
+        if (status.failed()) return;
+    }
+    if (credentials.has_group() && credentials.group() != GCL_OSGroup()) {
+        credentials.group().to_sid(&group_sid, status);
+        if (status.failed()) return;
+    }
+    std::vector<sysutl_sid_t> new_groups, old_groups;
+    if (credentials.has_groups() && credentials.groups().Length() > 0) {
+        GCL_OSCredentials current;
+        owner(status, current);
+        if (status.failed()) return;
+        if (current.has_groups() && !group_sids(status, current.groups(), old_groups)) return;
+        if (!group_sids(status, credentials.groups(), new_groups)) return;
+    }
+    vob_protect_context_t context = 0;
+    for (int round = 0;; ++round) {
+        int allowed = 0, spare = 0, more = 0;
+        int rc = vob_ob_protectvob_scan(rep()->vob, &owner_sid, &group_sid, new_groups.empty() ? nullptr : new_groups.data(),
+                                        static_cast<int>(new_groups.size()), old_groups.empty() ? nullptr : old_groups.data(),
+                                        static_cast<int>(old_groups.size()), &allowed, &spare, &more, &context);
+        if (rc != 0) return status.set(rc);
+        if (allowed == 0) return status.set(MXL_ST_PROTECT_SCAN);
+        if (more == 0) break;
+        if (round + 1 >= kMaxProtectionScans) return status.set(MXL_ST_BAD_VALUE);
+    }
+    int rc = vob_ob_protectvob(rep()->vob, 0, 1, &context);
+    if (rc == 0 && mxl_vob_observer_list)
+        for (unsigned i = 0; i < mxl_vob_observer_list->Length(); ++i)
+            (*mxl_vob_observer_list)[i]->vob_protected(MXL_Vob(rep()), given);
     status.set(rc);
 }
 

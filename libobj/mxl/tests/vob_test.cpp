@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/os_user.h"
 #include "morvex/store/store.h"
 #include "morvex/vob_ob.h"
 #include "mxl/mxl_event.h"
@@ -211,6 +212,41 @@ TEST_F(Vobs, LockAndUnlockTellTheObservers) {
     EXPECT_TRUE(read.obsolete());
     EXPECT_EQ(read.users().Length(), 0u);
     vob.unlock(status, GCL_String());
+}
+
+TEST_F(Vobs, OwnerAndProtection) {
+    MXL_Vob vob = resolve(kTag);
+    GCL_Status status;
+    GCL_OSCredentials owner;
+    vob.owner(status, owner);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    ASSERT_TRUE(owner.has_user());
+    EXPECT_STREQ(owner.user().name().c_str(), store().vob(kTag).info().owner.c_str());
+
+    RecordingObserver observer;
+    MXL_Vob::add_observer(status, &observer);
+    GCL_OSCredentials same;
+    same.set_user(owner.user());
+    same.set_group(owner.group());
+    vob.protect(status, same);
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(observer.calls, (std::vector<std::string>{"protected"}));
+
+    // Somebody who does not own the VOB: the scan refuses, nothing changes.
+    setenv("MORVEX_PRIVILEGED", "0", 1);
+    setenv("MORVEX_USER", "vb-stranger", 1);
+    vob.protect(status, same);
+    unsetenv("MORVEX_USER");
+    unsetenv("MORVEX_PRIVILEGED");
+    EXPECT_EQ(status.code(), 1068);
+    EXPECT_EQ(observer.calls.size(), 1u);
+    MXL_Vob::remove_observer(status, &observer);
+
+    morvex_test_fail_call("vob_ob_get_vob_owner_sid", TBS_ST_BUSY, 1);
+    GCL_OSCredentials kept;
+    vob.owner(status, kept);
+    EXPECT_EQ(status.code(), TBS_ST_BUSY);
+    EXPECT_FALSE(kept.has_user());
 }
 
 TEST_F(Vobs, CreationEventCarriesWhoAndWhy) {

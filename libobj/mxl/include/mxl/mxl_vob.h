@@ -138,6 +138,11 @@ public:
     // Locks (unlocks) the VOB object; observers are told on success.
     void lock(GCL_Status& status, const MXL_LockInfo& info, bool flag) const;
     void unlock(GCL_Status& status, const GCL_String& comment) const;
+    // The VOB's owner credentials; `out` unchanged on failure.
+    void owner(GCL_Status& status, GCL_OSCredentials& out) const;
+    // Changes owner, group and further groups of the whole VOB after the
+    // platform's scan allows it (1068 when it does not); observers are told.
+    void protect(GCL_Status& status, const GCL_OSCredentials& credentials) const;
     void creation_event(GCL_Status& status, MXL_Event& out) const;
     // A missing object (platform success with 0): 1002 and main message 35.
     void well_known_object(GCL_Status& status, const int& number, dbid_t& out) const;

@@ -1,7 +1,9 @@
 // Calls on any object of a VOB over the store.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,91 @@ int vob_obj_dump(vob_t vob, dbid_t object, int) {
         std::printf("object %lld: %s \"%s\" owner %s group %s\n", static_cast<long long>(record.dbid),
                     morvex::mtype_name(record.mtype), record.name.c_str(), record.owner.c_str(), record.group.c_str());
         std::fflush(stdout);
+    });
+}
+
+}
+
+namespace {
+
+struct PendingProtection {
+    vob_t vob = 0;
+    std::string owner;
+    std::string group;
+    bool allowed = false;
+};
+struct PendingTable {
+    std::mutex mutex;
+    std::map<std::uintptr_t, PendingProtection> pending;
+    std::uintptr_t next = 1;
+};
+PendingTable& pending_table() {
+    static auto* table = new PendingTable;
+    return *table;
+}
+
+}  // namespace
+
+extern "C" {
+
+int vob_ob_get_vob_owner_sid(vob_t vob, sysutl_credentials_t* out) {
+    return morvex::api::guarded("vob_ob_get_vob_owner_sid", [&] {
+        morvex::Vob& v = vob_of(vob);
+        morvex::ObjectRecord record = v.require_object(v.info().vob_object);
+        std::memset(out, 0, sizeof *out);
+        if (sysutl_user_to_usid(record.owner.c_str(), 0, &out->user) != 0)
+            throw Error(morvex::kNotFound, "The VOB's owner \"" + record.owner + "\" is no user of this host");
+        if (sysutl_group_to_gsid(record.group.c_str(), 0, &out->primary_group) != 0)
+            throw Error(morvex::kNotFound, "The VOB's group \"" + record.group + "\" is no group of this host");
+        out->group_count = 0;
+    });
+}
+
+int vob_ob_protectvob_scan(vob_t vob, const sysutl_sid_t* owner, const sysutl_sid_t* group, const sysutl_sid_t*,
+                           int, const sysutl_sid_t*, int, int* allowed, int* spare, int* more,
+                           vob_protect_context_t* context) {
+    return morvex::api::guarded("vob_ob_protectvob_scan", [&] {
+        morvex::Vob& v = vob_of(vob);
+        morvex::ObjectRecord record = v.require_object(v.info().vob_object);
+        PendingProtection change{vob, record.owner, record.group, false};
+        if (!is_dont_care(owner)) {
+            const char* name = sysutl_usid_to_user(owner, 0, 0);
+            if (!name) throw Error(morvex::kNotFound, "The owner identifier names no user");
+            change.owner = name;
+        }
+        if (!is_dont_care(group)) {
+            const char* name = sysutl_gsid_to_group(group, 0, 0);
+            if (!name) throw Error(morvex::kNotFound, "The group identifier names no group");
+            change.group = name;
+        }
+        const char* caller = sysutl_myloginname();
+        change.allowed = credutl_is_privileged() || (caller && record.owner == caller);
+        *allowed = change.allowed ? 1 : 0;
+        if (spare) *spare = 0;
+        *more = 0;
+        PendingTable& table = pending_table();
+        std::lock_guard lock(table.mutex);
+        if (*context == 0 || !table.pending.count(*context)) *context = table.next++;
+        table.pending[*context] = change;
+    });
+}
+
+int vob_ob_protectvob(vob_t vob, int, int, vob_protect_context_t* context) {
+    return morvex::api::guarded("vob_ob_protectvob", [&] {
+        PendingProtection change;
+        {
+            PendingTable& table = pending_table();
+            std::lock_guard lock(table.mutex);
+            auto it = table.pending.find(*context);
+            if (it == table.pending.end()) throw Error(morvex::kFailed, "vob_ob_protectvob: no scanned change");
+            change = it->second;
+            table.pending.erase(it);
+            *context = 0;
+        }
+        if (!change.allowed || change.vob != vob)
+            throw Error(morvex::kPermission, "The VOB's protection change was not allowed by its scan");
+        morvex::Vob& v = vob_of(vob);
+        v.set_owner(v.info().vob_object, change.owner, change.group, morvex::EventInfo::current());
     });
 }
 

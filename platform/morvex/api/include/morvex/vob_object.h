@@ -4,6 +4,8 @@
 // object's events, and a dump. Results are 0 or a TBS_ST_* code
 // (TBS_ST_NOT_FOUND for an object that is not in the VOB); every call takes
 // part in the call log and fault injection.
+#include <cstdint>
+
 #include "morvex/sysutl.h"
 #include "morvex/tbs.h"
 #include "morvex/vob.h"
@@ -47,5 +49,28 @@ int vob_obj_next_evenths(vob_t vob, dbid_t object, int flag, vob_cursor_t* curso
                          int* count);
 // Writes one line about the object to standard output; 0 or the lookup's code.
 int vob_obj_dump(vob_t vob, dbid_t object, int flag);
+
+}
+
+extern "C" {
+
+// The owner and group of the VOB (its VOB object); no further groups.
+int vob_ob_get_vob_owner_sid(vob_t vob, sysutl_credentials_t* out);
+
+// A pending change of a whole VOB's protection, named by a scan context
+// (0 before the first scan).
+typedef std::uintptr_t vob_protect_context_t;
+// Checks a change of the VOB's owner and group (CREDUTL_SID_DONTCARE keeps
+// one) and of its further groups: *allowed 1 for the VOB's owner or a
+// privileged caller, else 0; *more 1 when another scan call is needed
+// (never on this platform); *spare receives 0. The context holds the
+// change for vob_ob_protectvob. TBS_ST_NOT_FOUND for an identifier of no
+// user or group.
+int vob_ob_protectvob_scan(vob_t vob, const sysutl_sid_t* owner, const sysutl_sid_t* group,
+                           const sysutl_sid_t* new_groups, int new_count, const sysutl_sid_t* old_groups,
+                           int old_count, int* allowed, int* spare, int* more, vob_protect_context_t* context);
+// Makes the scanned change (flag1 and flag2 reserved) and ends the context.
+// TBS_ST_ERROR for a context that holds no allowed change.
+int vob_ob_protectvob(vob_t vob, int flag1, int flag2, vob_protect_context_t* context);
 
 }
