@@ -164,22 +164,24 @@ std::vector<std::string> texts_of(const VARIANT& given, const char* what) {
     return out;
 }
 
-std::shared_ptr<Record> record_of(IUnknown* object) {
+namespace {
+
+// What one of the server's private interfaces holds behind a client's
+// pointer; null when the object does not answer it.
+template <class Access, class State>
+std::shared_ptr<State> private_state(IUnknown* object, const std::shared_ptr<State>& (Access::*get)()) {
     if (!object) return nullptr;
-    ITvRecordAccess* access = nullptr;
+    Access* access = nullptr;
     if (FAILED(object->QueryInterface(&access)) || !access) return nullptr;
-    std::shared_ptr<Record> record = access->record();
+    std::shared_ptr<State> state = (access->*get)();
     access->Release();
-    return record;
+    return state;
 }
 
-std::shared_ptr<QueryState> query_of(IUnknown* object) {
-    if (!object) return nullptr;
-    ITvQueryAccess* access = nullptr;
-    if (FAILED(object->QueryInterface(&access)) || !access) return nullptr;
-    std::shared_ptr<QueryState> query = access->query();
-    access->Release();
-    return query;
-}
+}  // namespace
+
+std::shared_ptr<Record> record_of(IUnknown* object) { return private_state(object, &ITvRecordAccess::record); }
+
+std::shared_ptr<QueryState> query_of(IUnknown* object) { return private_state(object, &ITvQueryAccess::query); }
 
 }  // namespace tavrel::automation
