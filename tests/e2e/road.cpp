@@ -1,5 +1,6 @@
 #include "road.h"
 
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
@@ -122,6 +123,14 @@ void Road::apply_policy(const Policy& policy) {
 }
 
 OpRun Road::op(const std::string& op, const std::vector<std::string>& elements, const std::string& script) {
+    std::vector<std::string> args{op, "-nc"};
+    for (const std::string& e : elements) args.push_back(view_path(e));
+    return scripted("mx", args, script);
+}
+
+OpRun Road::program(const std::string& name, const std::string& script) { return scripted(name, {}, script); }
+
+OpRun Road::scripted(const std::string& program, const std::vector<std::string>& args, const std::string& script) {
     static int counter = 0;
     ++counter;
     std::string script_path = (host_.root() / ("answers" + std::to_string(counter) + ".txt")).string();
@@ -129,11 +138,9 @@ OpRun Road::op(const std::string& op, const std::vector<std::string>& elements, 
     tvmx_test::write_file(script_path, script);
     tvmx_test::RunOptions options;
     options.env = {{"TVMX_UI_SCRIPT", script_path}, {"TVMX_UI_LOG", log_path}};
-    std::vector<std::string> args{op, "-nc"};
-    for (const std::string& e : elements) args.push_back(view_path(e));
     OpRun run;
-    run.result = tvmx_test::run("mx", args, options);
-    run.ui_log = tvmx_test::read_file(log_path);
+    run.result = tvmx_test::run(program, args, options);
+    if (std::filesystem::exists(log_path)) run.ui_log = tvmx_test::read_file(log_path);
     return run;
 }
 

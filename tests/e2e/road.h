@@ -40,6 +40,10 @@ public:
     // Runs `mx <op> <pathnames>` with the dialog and boxes answered by `script`.
     OpRun op(const std::string& op, const std::vector<std::string>& elements, const std::string& script);
 
+    // Runs one of the integration's own programs (tvconfig, tvquery) with
+    // every window and box answered by `script`.
+    OpRun program(const std::string& name, const std::string& script);
+
     // The element's path as Morvex names it (\proj\<name>) and through the view.
     std::string element(const std::string& name) const { return "\\proj\\" + name; }
     std::string view_path(const std::string& name) const;
@@ -62,6 +66,8 @@ public:
                                      const std::string& input = "");
 
 private:
+    OpRun scripted(const std::string& program, const std::vector<std::string>& args, const std::string& script);
+
     tvmx_test::TempHost host_;
     std::vector<std::string> requests_;
 };
