@@ -87,8 +87,22 @@ bool Store::open(const std::string& path) {
     // journal_mode needs a moment without other writers; the busy timeout covers it.
     sql::exec(db, "PRAGMA journal_mode=WAL");
     sql::exec(db, "PRAGMA synchronous=NORMAL");
+    // No connection stays open long, so SQLite's default of 1000 pages would
+    // let the log grow for ever, and every process's first read pays for it.
+    sql::exec(db, "PRAGMA wal_autocheckpoint=100");
     bool ok = false;
+    // A store already set up is only read here: most processes never write,
+    // and a write lock per start would queue them behind every writer.
+    std::int64_t stored = 0;
     {
+        sql::Statement version(db, "SELECT version FROM schema_version");
+        if (version.step() == SQLITE_ROW) stored = version.column_int(0);
+    }
+    if (stored == kSchemaVersion) {
+        ok = true;
+    } else if (stored > kSchemaVersion) {
+        last_error_ = path + " was written by a newer version";
+    } else {
         sql::Transaction txn(db, true);
         if (txn.begun() && sql::exec(db, kSchema)) {
             sql::Statement version(db, "SELECT version FROM schema_version");
