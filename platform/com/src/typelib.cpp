@@ -37,10 +37,27 @@ struct CacheEntry {
     const com::TypeLibDesc* desc;
 };
 
+// The loaded libraries behind the cache, so that each further interface of a
+// library is found without reading the registry again.
+using LibKey = std::tuple<GUID, WORD, WORD>;
+struct LibKeyLess {
+    bool operator()(const LibKey& a, const LibKey& b) const {
+        int c = std::memcmp(&std::get<0>(a), &std::get<0>(b), sizeof(GUID));
+        if (c != 0) return c < 0;
+        if (std::get<1>(a) != std::get<1>(b)) return std::get<1>(a) < std::get<1>(b);
+        return std::get<2>(a) < std::get<2>(b);
+    }
+};
+struct LibEntry {
+    ITypeLib* lib;
+    const com::TypeLibDesc* desc;
+};
+
 struct Tables {
     std::recursive_mutex mutex;
     std::vector<Declared> declared;
     std::map<CacheKey, CacheEntry, CacheKeyLess> cache;
+    std::map<LibKey, LibEntry, LibKeyLess> libs;
 };
 
 Tables& tables() {
@@ -322,7 +339,7 @@ void declare_type_library(const TypeLibDesc* desc) {
 }
 
 void withdraw_type_library(const TypeLibDesc* desc) {
-    std::vector<ITypeInfo*> released;
+    std::vector<IUnknown*> released;
     {
         Tables& t = tables();
         std::lock_guard lock(t.mutex);
@@ -335,8 +352,16 @@ void withdraw_type_library(const TypeLibDesc* desc) {
                 ++it;
             }
         }
+        for (auto it = t.libs.begin(); it != t.libs.end();) {
+            if (it->second.desc == desc) {
+                released.push_back(it->second.lib);
+                it = t.libs.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
-    for (ITypeInfo* info : released) info->Release();
+    for (IUnknown* object : released) object->Release();
 }
 
 HRESULT dispatch_type_info(REFGUID libid, WORD major, WORD minor, REFIID iid, ITypeInfo** out) {
@@ -352,24 +377,34 @@ HRESULT dispatch_type_info(REFGUID libid, WORD major, WORD minor, REFIID iid, IT
         return S_OK;
     }
     ITypeLib* lib = nullptr;
-    HRESULT hr = LoadRegTypeLib(libid, major, minor, LOCALE_NEUTRAL, &lib);
-    if (hr == TYPE_E_LIBNOTREGISTERED) {
-        // Not registered: the compiled-in copy of a library declared in this process.
-        if (const TypeLibDesc* desc = detail::declared_library(libid, major, minor)) hr = detail::make_type_lib(desc, &lib);
-    }
-    if (FAILED(hr)) return hr;
-    TLIBATTR* attr = nullptr;
-    ITypeInfo* info = nullptr;
-    hr = lib->GetTypeInfoOfGuid(iid, &info);
-    const TypeLibDesc* owner = nullptr;
-    if (SUCCEEDED(hr)) {
+    const TypeLibDesc* owner = nullptr;  // the declaration that a module can withdraw
+    LibKey lib_key{libid, major, minor};
+    if (auto found = t.libs.find(lib_key); found != t.libs.end()) {
+        lib = found->second.lib;
+        lib->AddRef();
+        owner = found->second.desc;
+    } else {
+        HRESULT hr = LoadRegTypeLib(libid, major, minor, LOCALE_NEUTRAL, &lib);
+        if (hr == TYPE_E_LIBNOTREGISTERED) {
+            // Not registered: the compiled-in copy of a library declared in this process.
+            if (const TypeLibDesc* desc = detail::declared_library(libid, major, minor))
+                hr = detail::make_type_lib(desc, &lib);
+        }
+        if (FAILED(hr)) return hr;
+        TLIBATTR* attr = nullptr;
         for (auto& d : t.declared)
             if (*d.desc->libid == libid && SUCCEEDED(lib->GetLibAttr(&attr))) {
                 if (attr->wMajorVerNum == d.desc->major && attr->wMinorVerNum == d.desc->minor) owner = d.desc;
                 lib->ReleaseTLibAttr(attr);
                 if (owner) break;
             }
+        if (owner) {  // kept like the type infos below
+            t.libs.emplace(lib_key, LibEntry{lib, owner});
+            lib->AddRef();
+        }
     }
+    ITypeInfo* info = nullptr;
+    HRESULT hr = lib->GetTypeInfoOfGuid(iid, &info);
     lib->Release();
     if (FAILED(hr)) return hr;
     if (owner) {  // only libraries whose module can withdraw them are cached
