@@ -7,6 +7,7 @@
 #include "foundation/indent.h"
 #include "morvex/imsg.h"
 #include "morvex/strutl.h"
+#include "morvex/vob_obj.h"
 #include "morvex/vob_object.h"
 #include "morvex/vob_utl.h"
 #include "mxl/mxl_info_stg.h"
@@ -139,7 +140,7 @@ MXL_Oid MXL_VobObjectRep::oid() {
         GCL_Status own;
         GCL_ImsgCapture capture(own);
         tbs_oid_t found{};
-        if (vob_obj_oid(vob.vob_handle(), dbid, &found) == 0) oid_ = MXL_Oid(found);
+        if (vob_obj_get_oid(vob.vob_handle(), dbid, &found) == 0) oid_ = MXL_Oid(found);
     }
     return oid_;
 }

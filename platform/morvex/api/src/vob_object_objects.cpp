@@ -46,13 +46,6 @@ int vob_obj_get_mtype(vob_t vob, dbid_t object, int* mtype) {
     return morvex::api::guarded("vob_obj_get_mtype", [&] { *mtype = object_of(vob, object).mtype; });
 }
 
-int vob_obj_oid(vob_t vob, dbid_t object, tbs_oid_t* out) {
-    return morvex::api::guarded("vob_obj_oid", [&] {
-        morvex::ObjectRecord record = object_of(vob, object);
-        std::memcpy(out->bytes, record.oid.bytes.data(), 16);
-    });
-}
-
 int vob_obj_oid_to_dbid(vob_t vob, const tbs_oid_t* oid, dbid_t* out) {
     return morvex::api::guarded("vob_obj_oid_to_dbid", [&] {
         morvex::Oid id;

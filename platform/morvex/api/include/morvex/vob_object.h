@@ -14,8 +14,6 @@
 extern "C" {
 
 int vob_obj_get_mtype(vob_t vob, dbid_t object, int* mtype);
-// The object's id (the same as vob_obj_get_oid).
-int vob_obj_oid(vob_t vob, dbid_t object, tbs_oid_t* out);
 int vob_obj_oid_to_dbid(vob_t vob, const tbs_oid_t* oid, dbid_t* out);
 // 0 when the object is in the VOB; *spare receives its meta-type.
 int vob_obj_exists(vob_t vob, dbid_t object, int* spare);
