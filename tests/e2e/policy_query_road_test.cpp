@@ -95,7 +95,7 @@ protected:
 
 TEST_F(PolicyQueryRoad, PolicySetByTvconfigRecordsRequestsThatTvqueryFindsBetweenLabels) {
     // The administrator: prompt at checkout, optional requests at checkin,
-    // the trigger programs on this host.
+    // run as the trigger programs (the host has no script launcher).
     OpRun config = road_.program("tvconfig",
                                  "window *\n"
                                  "  select 1015 \\proj\n"
