@@ -76,8 +76,8 @@ std::string describe(Vob& vob, const TypeRecord& t) {
         for (Dbid a : t.attribute_types) text += "  attribute type: " + vob.object(a)->name + "\n";
         break;
     case kMtTriggerType:
-        text += std::string("  ") + (t.trigger.first_flag ? "all elements" : "attached") + ", " +
-                (t.trigger.second_flag ? "post-operation" : "pre-operation") + "\n";
+        text += std::string("  ") + (t.trigger.second_flag ? "all elements" : "attached") + ", " +
+                (t.trigger.first_flag ? "pre-operation" : "post-operation") + "\n";
         for (int op : t.trigger.operations) text += "  operation: " + std::to_string(op) + "\n";
         for (const auto& a : t.trigger.actions) text += "  action " + std::to_string(a.kind) + ": " + a.text + "\n";
         for (const auto& r : t.trigger.restrictions) {

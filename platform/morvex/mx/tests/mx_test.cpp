@@ -221,3 +221,25 @@ TEST_F(Mx, MountsAreKeptInTheDriversTable) {
 }
 
 }  // namespace
+
+TEST_F(Mx, TriggerTypesListWhenAndWhereTheyFire) {
+    ASSERT_EQ(run("mx", {"host", "init"}).exit_code, 0);
+    ASSERT_EQ(run("mx", {"mkvob", "\\proj"}).exit_code, 0);
+    struct Case { const char* name; const char* options; const char* expected; };
+    const Case cases[] = {
+        {"t_pre_all", "-all -preop uncheckout", "  all elements, pre-operation\n"},
+        {"t_post_all", "-all -postop checkout", "  all elements, post-operation\n"},
+    };
+    for (const Case& c : cases) {
+        std::string line = std::string("mktrtype -element ") + c.options + " -execwin \"t.exe\" " + c.name + "@\\proj";
+        RunResult made = run("mx", {"cmd", line});
+        ASSERT_EQ(made.exit_code, 0) << line << ": " << made.err;
+    }
+    std::string listing = mx_out({"lstype", "--kind", "trtype", "--long", "\\proj"});
+    for (const Case& c : cases) {
+        auto at = listing.find(std::string("\"") + c.name + "\"");
+        ASSERT_NE(at, std::string::npos) << listing;
+        EXPECT_EQ(listing.substr(listing.find('\n', at) + 1, std::string(c.expected).size()), c.expected)
+            << c.name << " in:\n" << listing;
+    }
+}

@@ -154,8 +154,8 @@ struct TriggerRestriction {
 
 // A trigger type's definition. `operations` are operation numbers 1-112.
 struct TriggerTypeDef {
-    bool first_flag = false;
-    bool second_flag = false;
+    bool first_flag = false;   // fires before the operation (else after it)
+    bool second_flag = false;  // applies to every element (else only where attached)
     int first_value = 0;
     int second_value = 0;
     std::vector<int> operations;
