@@ -13,6 +13,7 @@
 #include "mxl/mxl_view.h"
 #include "mxl_test_host.h"
 #include "tvmx_test/run_program.h"
+#include "tvmx_test/temp_host.h"
 
 namespace {
 
@@ -65,7 +66,29 @@ protected:
     void TearDown() override { morvex_test_clear_faults(); }
 };
 
+// Points TMPDIR at a folder of this test's own while it lives, so that other
+// tests running at the same time cannot add to the files it counts.
+class PrivateTmpdir {
+public:
+    PrivateTmpdir() {
+        const char* old = std::getenv("TMPDIR");
+        if (old) saved_ = old;
+        had_ = old != nullptr;
+        setenv("TMPDIR", dir_.path().c_str(), 1);
+    }
+    ~PrivateTmpdir() {
+        if (had_) setenv("TMPDIR", saved_.c_str(), 1);
+        else unsetenv("TMPDIR");
+    }
+
+private:
+    tvmx_test::TempDir dir_;
+    std::string saved_;
+    bool had_ = false;
+};
+
 TEST_F(Views, ConfigSpecReadReplacedAndLoadRulePrepended) {
+    PrivateTmpdir tmpdir;
     MXL_View view = view_named("vw-rules");
     std::size_t files_before = temporary_files();
     GCL_Status status;
