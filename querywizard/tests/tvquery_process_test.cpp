@@ -4,10 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "tvmx_test/run_program.h"
 #include "tvmx_test/temp_host.h"
+#include "tvmx_test/ui_log.h"
 
 namespace {
 
@@ -26,52 +26,15 @@ struct WizardRun {
     std::vector<std::string> boxes() const;
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using tvmx_test::lines_of;
+using tvmx_test::quoted_texts;
 
-// The double-quoted texts of a log line, unescaped enough for these tests.
-std::vector<std::string> quoted(const std::string& line) {
-    std::vector<std::string> texts;
-    for (std::size_t at = line.find('"'); at != std::string::npos; at = line.find('"', at + 1)) {
-        std::string text;
-        for (++at; at < line.size() && line[at] != '"'; ++at) {
-            if (line[at] == '\\' && at + 1 < line.size()) {
-                ++at;
-                text += line[at] == 'n' ? '\n' : line[at] == 't' ? '\t' : line[at];
-                continue;
-            }
-            text += line[at];
-        }
-        texts.push_back(text);
-    }
-    return texts;
-}
-
-std::vector<std::string> WizardRun::rows() const {
-    std::vector<std::string> rows;
-    bool in_results = false;
-    for (const std::string& line : lines_of(log)) {
-        if (line.rfind("page ", 0) == 0) {
-            in_results = line.find("dialog 143") != std::string::npos;
-            if (in_results) rows.clear();
-            continue;
-        }
-        if (!in_results || line.rfind("    item ", 0) != 0) continue;
-        std::string row;
-        for (const std::string& text : quoted(line)) row += (row.empty() ? "" : "|") + text;
-        rows.push_back(row);
-    }
-    return rows;
-}
+std::vector<std::string> WizardRun::rows() const { return tvmx_test::shown_list_rows(log, 143); }
 
 std::vector<std::string> WizardRun::boxes() const {
     std::vector<std::string> boxes;
     for (const std::string& line : lines_of(log))
-        if (line.rfind("box ", 0) == 0) boxes.push_back(quoted(line).back());
+        if (line.rfind("box ", 0) == 0) boxes.push_back(quoted_texts(line).back());
     return boxes;
 }
 

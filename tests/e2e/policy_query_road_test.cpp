@@ -3,12 +3,12 @@
 // Morvex with the association dialog answered, the versions before and after
 // are labelled, and tvquery lists and exports the requests made in between.
 #include <filesystem>
-#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "road.h"
+#include "tvmx_test/ui_log.h"
 
 namespace {
 
@@ -22,44 +22,8 @@ using ::testing::UnorderedElementsAre;
 
 std::string output(const OpRun& run) { return run.result.out + run.result.err + run.ui_log; }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The double-quoted texts of a log line, with the log's escapes undone.
-std::vector<std::string> quoted(const std::string& line) {
-    std::vector<std::string> texts;
-    for (std::size_t at = line.find('"'); at != std::string::npos; at = line.find('"', at + 1)) {
-        std::string text;
-        for (++at; at < line.size() && line[at] != '"'; ++at) {
-            if (line[at] == '\\' && at + 1 < line.size()) ++at;
-            text += line[at];
-        }
-        texts.push_back(text);
-    }
-    return texts;
-}
-
 // The rows of tvquery's results list as last shown: "id|occurrences|size|headline".
-std::vector<std::string> result_rows(const std::string& log) {
-    std::vector<std::string> rows;
-    bool in_results = false;
-    for (const std::string& line : lines_of(log)) {
-        if (line.rfind("page ", 0) == 0) {
-            in_results = line.find("dialog 143") != std::string::npos;
-            if (in_results) rows.clear();
-            continue;
-        }
-        if (!in_results || line.rfind("    item ", 0) != 0) continue;
-        std::string row;
-        for (const std::string& text : quoted(line)) row += (row.empty() ? "" : "|") + text;
-        rows.push_back(row);
-    }
-    return rows;
-}
+std::vector<std::string> result_rows(const std::string& log) { return tvmx_test::shown_list_rows(log, 143); }
 
 class PolicyQueryRoad : public ::testing::Test {
 protected:

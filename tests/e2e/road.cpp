@@ -1,20 +1,15 @@
 #include "road.h"
 
+#include "tvmx_test/ui_log.h"
+
 #include <filesystem>
-#include <sstream>
 #include <stdexcept>
 
 namespace e2e {
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
+using tvmx_test::lines_of;
 
 // The text between the first and last double quote of `line` from `from` on.
 std::string quoted_after(const std::string& line, std::size_t from) {
