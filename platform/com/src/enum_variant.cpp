@@ -1,7 +1,8 @@
 // The snapshot VARIANT enumerator.
 #include "com/enum_variant.h"
 
-#include <atomic>
+#include "com/single_unknown.h"
+
 #include <memory>
 #include <new>
 #include <vector>
@@ -15,25 +16,10 @@ struct Snapshot {
     }
 };
 
-class VariantEnumerator final : public IEnumVARIANT {
+class VariantEnumerator final : public com::SingleUnknown<VariantEnumerator, IEnumVARIANT> {
 public:
     VariantEnumerator(std::shared_ptr<const Snapshot> items, std::size_t position)
         : items_(std::move(items)), position_(position) {}
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IEnumVARIANT) return E_NOINTERFACE;
-        *ppv = static_cast<IEnumVARIANT*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
 
     HRESULT Next(ULONG celt, VARIANT* out, ULONG* fetched) override {
         if (fetched) *fetched = 0;
@@ -75,8 +61,8 @@ public:
     }
 
 private:
+    friend class com::SingleUnknown<VariantEnumerator, IEnumVARIANT>;
     ~VariantEnumerator() = default;
-    std::atomic<ULONG> refs_{1};
     std::shared_ptr<const Snapshot> items_;
     std::size_t position_;
 };

@@ -1,6 +1,5 @@
 // Declared type libraries and the ITypeLib / ITypeInfo objects over them.
 #include <algorithm>
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <new>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "com/dual_dispatch.h"
+#include "com/single_unknown.h"
 #include "typelib_internal.h"
 #include "win/module.h"
 #include "win/text.h"
@@ -77,7 +77,7 @@ BSTR alloc_text(const char16_t* text) { return text ? SysAllocString(text) : nul
 
 // --- ITypeInfo ----------------------------------------------------------------
 
-class TypeInfo final : public ITypeInfo {
+class TypeInfo final : public com::SingleUnknown<TypeInfo, ITypeInfo> {
 public:
     TypeInfo(ITypeLib* lib, const com::TypeLibDesc* lib_desc, UINT index) : lib_(lib), lib_desc_(lib_desc), index_(index) {
         lib_->AddRef();
@@ -85,21 +85,6 @@ public:
             interface_ = &lib_desc->interfaces[index];
         else
             coclass_ = &lib_desc->coclasses[index - lib_desc->interfaces.size()];
-    }
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_ITypeInfo) return E_NOINTERFACE;
-        *ppv = static_cast<ITypeInfo*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
     }
 
     HRESULT GetTypeAttr(TYPEATTR** out) override {
@@ -234,6 +219,7 @@ public:
     }
 
 private:
+    friend class com::SingleUnknown<TypeInfo, ITypeInfo>;
     ~TypeInfo() { lib_->Release(); }
 
     const com::MemberDesc* find(MEMBERID memid) const {
@@ -243,7 +229,6 @@ private:
         return nullptr;
     }
 
-    std::atomic<ULONG> refs_{1};
     ITypeLib* lib_;
     const com::TypeLibDesc* lib_desc_;
     UINT index_;
@@ -253,24 +238,9 @@ private:
 
 // --- ITypeLib -----------------------------------------------------------------
 
-class TypeLib final : public ITypeLib {
+class TypeLib final : public com::SingleUnknown<TypeLib, ITypeLib> {
 public:
     explicit TypeLib(const com::TypeLibDesc* desc) : desc_(desc) {}
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_ITypeLib) return E_NOINTERFACE;
-        *ppv = static_cast<ITypeLib*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
 
     UINT GetTypeInfoCount() override { return UINT(desc_->interfaces.size() + desc_->coclasses.size()); }
     HRESULT GetTypeInfo(UINT index, ITypeInfo** out) override {
@@ -322,8 +292,8 @@ public:
     }
 
 private:
+    friend class com::SingleUnknown<TypeLib, ITypeLib>;
     ~TypeLib() = default;
-    std::atomic<ULONG> refs_{1};
     const com::TypeLibDesc* desc_;
 };
 

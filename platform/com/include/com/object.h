@@ -17,6 +17,7 @@
 #include <new>
 
 #include "com/server_module.h"
+#include "com/single_unknown.h"
 
 namespace com {
 
@@ -184,7 +185,7 @@ HRESULT CreateObjectAs(I** out) {
 // IID_IUnknown, else CLASS_E_NOAGGREGATION); LockServer counts in the
 // module's lock count; the factory itself keeps the module locked while it lives.
 template <class T>
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public SingleUnknown<ClassFactory<T>, IClassFactory, 0> {
 public:
     // For com::ClassEntry: a new factory answered as riid.
     static HRESULT Create(REFIID riid, void** ppv) {
@@ -196,21 +197,6 @@ public:
         HRESULT hr = factory->QueryInterface(riid, ppv);
         factory->Release();
         return hr;
-    }
-
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
-        *ppv = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG n = --refs_;
-        if (n == 0) delete this;
-        return n;
     }
 
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
@@ -235,9 +221,9 @@ public:
     }
 
 private:
+    friend class SingleUnknown<ClassFactory<T>, IClassFactory, 0>;
     ClassFactory() { this_module().Lock(); }
     ~ClassFactory() { this_module().Unlock(); }
-    std::atomic<ULONG> refs_{0};
 };
 
 }  // namespace com
