@@ -1,0 +1,233 @@
+// Hyperlinks over the store: full records, arrows, finding, formatting,
+// creating and deleting.
+#include <cstring>
+#include <string>
+
+#include "morvex/api_support.h"
+#include "morvex/vob_hlink.h"
+#include "morvex/vob_obj.h"
+
+namespace {
+
+using namespace morvex;
+
+EventInfo event_from(const vob_event_info_t* event) {
+    EventInfo info = EventInfo::current();
+    if (event && event->comment) info.comment = event->comment;
+    return info;
+}
+
+void copy_id(const Uuid& id, tbs_oid_t* out) { std::memcpy(out->bytes, id.bytes.data(), 16); }
+
+HyperlinkRecord require_hyperlink(vob_t vob, dbid_t dbid) {
+    auto h = api::vob_of(vob).hyperlink(dbid);
+    if (!h) fail(kNotFound, "Object " + std::to_string(dbid) + " is no hyperlink of the VOB");
+    return *h;
+}
+
+// The handle of the VOB an end lies in (null: the hyperlink's own VOB).
+vob_t end_vob(vob_t own, const ObjectRef& end) { return end.vob.is_null() ? own : api::vob_handle(end.vob); }
+
+bool same_vob(vob_t a, vob_t b) { return a == b || api::vob_replica(a) == api::vob_replica(b); }
+
+char* area_copy(stg_area_t area, const std::string& text) {
+    char* copy = stg_area_strdup(area, text.c_str());
+    if (!copy) fail(kFailed, "No storage area for the hyperlink's texts");
+    return copy;
+}
+
+// Fills one end; an end whose VOB cannot be opened is unavailable.
+void fill_end(vob_t own, const HyperlinkRecord& h, const ObjectRef& ref, const std::string& text, stg_area_t area,
+              vob_hlink_end_t& end) {
+    end.text = area_copy(area, text);
+    end.object = ref.dbid;
+    try {
+        end.vob = end_vob(own, ref);
+        if (same_vob(end.vob, own)) {
+            end.type = h.type;
+        } else {
+            auto type = api::vob_of(end.vob).find_type(kMtHyperlinkType, h.type_name);
+            end.type = type ? type->dbid() : 0;
+        }
+    } catch (const Error&) {
+        end.unavailable = 1;
+    }
+}
+
+std::string id_text(const vob_hlink_rec_t* info) {
+    vob_t vob = info->from.vob ? info->from.vob : info->to.vob;
+    HyperlinkRecord h = require_hyperlink(vob, info->hlink);
+    char tag[1024] = {};
+    if (vob_ob_get_tag(vob, 0, sizeof tag, tag) != 0) tag[0] = '\0';
+    return h.type_name + "@" + std::to_string(h.dbid) + "@" + tag;
+}
+
+std::string end_text(const char* given, const vob_hlink_end_t& end) {
+    if (given) return given;
+    if (end.text && *end.text) return std::string("\"") + end.text + "\"";
+    return "";
+}
+
+bool goes_to(vob_t own, const HyperlinkRecord& h, vob_t to_vob, dbid_t to) {
+    if (h.to.dbid != to) return false;
+    if (to == 0) return true;
+    return same_vob(end_vob(own, h.to), to_vob);
+}
+
+void find(vob_t from_vob, dbid_t from, vob_t to_vob, dbid_t to, dbid_t type, vob_t* hlink_vob, dbid_t* hlink) {
+    Vob& v = api::vob_of(from_vob);
+    v.require_object(from);
+    Dbid after = 0;
+    for (;;) {
+        IdPage page = v.hyperlinks_at(from, 1, type, after, 64);
+        for (Dbid id : page.ids) {
+            auto h = v.hyperlink(id);
+            if (h && goes_to(from_vob, *h, to_vob, to)) {
+                *hlink_vob = from_vob;
+                *hlink = id;
+                return;
+            }
+        }
+        if (page.ids.empty() || page.next == 0) break;
+        after = page.next;
+    }
+    fail(kNotFound, "No such hyperlink between the two objects");
+}
+
+dbid_t well_known_type(vob_t vob, int number) {
+    auto type = api::vob_of(vob).well_known(number);
+    if (!type || *type == 0) fail(kNotFound, "No well-known hyperlink type #" + std::to_string(number));
+    return *type;
+}
+
+dbid_t create(vob_t type_vob, dbid_t type, dbid_t from, const char* from_text, const char* to_text, vob_t to_vob,
+              dbid_t to, const vob_event_info_t* event) {
+    Vob& v = api::vob_of(type_vob);
+    auto t = v.object(type);
+    if (!t || t->mtype != kMtHyperlinkType) fail(kNotFound, "Object " + std::to_string(type) + " is no hyperlink type");
+    if (from) v.require_object(from);
+    bool across = to != 0 && to_vob != 0 && !same_vob(to_vob, type_vob);
+    ObjectRef to_ref{};
+    to_ref.dbid = to;
+    if (to) {
+        if (to_vob == 0) fail(kNotFound, "No VOB for the hyperlink's to-object");
+        api::vob_of(to_vob).require_object(to);
+        if (across) to_ref.vob = api::vob_replica(to_vob);
+    }
+    ObjectRef from_ref{};
+    from_ref.dbid = from;
+    Dbid made = v.create_hyperlink(type, from_ref, to_ref, from_text ? from_text : "", to_text ? to_text : "",
+                                   event_from(event));
+    if (across) api::vob_of(to_vob).add_incoming(api::vob_replica(type_vob), made, to);
+    return made;
+}
+
+}  // namespace
+
+extern "C" {
+
+int vob_hlink_get_info(vob_t vob, dbid_t hlink, stg_area_t area, vob_hlink_rec_t* out) {
+    return api::guarded("vob_hlink_get_info", [&] {
+        if (!out) fail(kFailed, "vob_hlink_get_info: bad arguments");
+        HyperlinkRecord h = require_hyperlink(vob, hlink);
+        vob_hlink_rec_t record;
+        record.hlink = h.dbid;
+        fill_end(vob, h, h.from, h.from_text, area, record.from);
+        fill_end(vob, h, h.to, h.to_text, area, record.to);
+        *out = record;
+    });
+}
+
+int vob_hlink_hlinkh_get_hlink(vob_t vob, vob_hlinkh_t hlink, vob_t* hlink_vob, dbid_t* hlink_dbid) {
+    return api::guarded("vob_hlink_hlinkh_get_hlink", [&] {
+        if (!hlink_vob || !hlink_dbid) fail(kFailed, "vob_hlink_hlinkh_get_hlink: bad arguments");
+        HyperlinkRecord h = require_hyperlink(vob, hlink);
+        *hlink_vob = vob;
+        *hlink_dbid = h.dbid;
+    });
+}
+
+int vob_hlink_hlinkh_get_arrow(vob_t vob, vob_hlinkh_t hlink, vob_hlink_arrow_t* out) {
+    return api::guarded("vob_hlink_hlinkh_get_arrow", [&] {
+        if (!out) fail(kFailed, "vob_hlink_hlinkh_get_arrow: bad arguments");
+        HyperlinkRecord h = require_hyperlink(vob, hlink);
+        vob_hlink_arrow_t arrow;
+        arrow.type = h.type;
+        const Uuid own = api::vob_replica(vob);
+        copy_id(own, &arrow.hlink_vob);
+        copy_id(h.oid, &arrow.hlink);
+        auto end = [&](const ObjectRef& ref, tbs_oid_t* vob_id, tbs_oid_t* object_id) {
+            if (ref.dbid == 0) return;
+            vob_t in = end_vob(vob, ref);
+            copy_id(api::vob_replica(in), vob_id);
+            copy_id(api::vob_of(in).require_object(ref.dbid).oid, object_id);
+        };
+        end(h.from, &arrow.from_vob, &arrow.from_object);
+        end(h.to, &arrow.to_vob, &arrow.to_object);
+        *out = arrow;
+    });
+}
+
+int vob_obj_find_hlink(vob_t from_vob, dbid_t from, vob_t to_vob, dbid_t to, dbid_t type, vob_t* hlink_vob,
+                       dbid_t* hlink) {
+    return api::guarded_quiet("vob_obj_find_hlink", [&] {
+        if (!hlink_vob || !hlink) fail(kFailed, "vob_obj_find_hlink: bad arguments");
+        find(from_vob, from, to_vob, to, type, hlink_vob, hlink);
+    });
+}
+
+int vob_obj_find_wk_hlink(vob_t from_vob, dbid_t from, vob_t to_vob, dbid_t to, int number, vob_t* hlink_vob,
+                          dbid_t* hlink) {
+    return api::guarded_quiet("vob_obj_find_wk_hlink", [&] {
+        if (!hlink_vob || !hlink) fail(kFailed, "vob_obj_find_wk_hlink: bad arguments");
+        find(from_vob, from, to_vob, to, well_known_type(from_vob, number), hlink_vob, hlink);
+    });
+}
+
+int vob_hlink_fmt_info(const vob_hlink_rec_t* info, const char* from_text, const char* to_text, stg_area_t area,
+                       char** out) {
+    return api::guarded("vob_hlink_fmt_info", [&] {
+        if (!info || !out) fail(kFailed, "vob_hlink_fmt_info: bad arguments");
+        *out = area_copy(area, id_text(info) + " " + end_text(from_text, info->from) + " -> " +
+                                   end_text(to_text, info->to));
+    });
+}
+
+int vob_hlink_fmt_single_ended_info(const vob_hlink_rec_t* info, int from_end, const char* text, stg_area_t area,
+                                    char** out) {
+    return api::guarded("vob_hlink_fmt_single_ended_info", [&] {
+        if (!info || !out) fail(kFailed, "vob_hlink_fmt_single_ended_info: bad arguments");
+        std::string end = end_text(text, from_end ? info->from : info->to);
+        *out = area_copy(area, id_text(info) + (from_end ? " " + end + " ->" : " -> " + end));
+    });
+}
+
+int vob_hlink_create(vob_t type_vob, dbid_t type, dbid_t from, const char* from_text, const char* to_text,
+                     vob_t to_vob, dbid_t to, dbid_t, const char*, int, int, int, const char*, const char*,
+                     const vob_event_info_t* event, dbid_t* out) {
+    return api::guarded("vob_hlink_create", [&] {
+        if (!out) fail(kFailed, "vob_hlink_create: bad arguments");
+        *out = create(type_vob, type, from, from_text, to_text, to_vob, to, event);
+    });
+}
+
+int vob_hlink_create_wk(vob_t from_vob, dbid_t from, vob_t to_vob, dbid_t to, int number, const char*, const char*,
+                        const vob_event_info_t* event, dbid_t* out) {
+    return api::guarded("vob_hlink_create_wk", [&] {
+        if (!out) fail(kFailed, "vob_hlink_create_wk: bad arguments");
+        *out = create(from_vob, well_known_type(from_vob, number), from, "", "", to_vob, to, event);
+    });
+}
+
+int vob_hlink_delete(vob_t vob, dbid_t hlink, const char*, const vob_event_info_t* event) {
+    return api::guarded("vob_hlink_delete", [&] {
+        HyperlinkRecord h = require_hyperlink(vob, hlink);
+        api::vob_of(vob).remove_hyperlink(hlink, event_from(event));
+        if (!h.to.vob.is_null() && h.to.dbid != 0) {
+            vob_t other = api::vob_handle(h.to.vob);
+            if (!same_vob(other, vob)) api::vob_of(other).remove_incoming(api::vob_replica(vob), hlink);
+        }
+    });
+}
+
+}
