@@ -1,5 +1,5 @@
 // Elements, branches and versions over the store: resolving, pathnames,
-// modes, trigger and label listings, version navigation and checkout.
+// modes, trigger and label listings and version navigation.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -369,46 +369,6 @@ int view_ws_lookup_pn(const char* pathname, int, int, int, view_ws_lookup_t* rec
         std::memcpy(record->replica.bytes, where->vob.replica.bytes.data(), 16);
         std::memcpy(record->object.bytes, v.require_object(selected).oid.bytes.data(), 16);
         copy_out(where->vob.tag, size, record->vob_tag);
-    });
-}
-
-int cmd_utl_checkout(vob_t vob, const char* pathname, const char*, dbid_t element, dbid_t branch, dbid_t version,
-                     const char* view_tag, const char*, const char*, const tbs_uuid_t* view_uuid, int flags, void*,
-                     void*, const vob_event_info_t* event, void*, void*, dbid_t* checkout) {
-    if (checkout) *checkout = 0;
-    return morvex::api::guarded("cmd_utl_checkout", [&] {
-        require(view_tag && *view_tag, "cmd_utl_checkout");
-        std::string name = std::string("\"") + (pathname ? pathname : std::to_string(element)) + "\"";
-        morvex::Vob& v = vob_of(vob);
-        auto view = store().views().find(view_tag);
-        if (!view) throw Error(morvex::kNotFound, std::string("No view \"") + view_tag + "\"");
-        if (view_uuid && !tbs_uuid_is_null(view_uuid) &&
-            std::memcmp(view_uuid->bytes, view->uuid.bytes.data(), 16) != 0)
-            throw Error(morvex::kFailed, std::string("The view UUID is not that of view \"") + view_tag + "\"");
-        morvex::VersionRecord ver = version_of(v, version);
-        if (ver.element != element || ver.branch != branch)
-            throw Error(morvex::kFailed, "The version is not on that branch of that element");
-        if (ver.checked_out())
-            throw Error(morvex::kCheckedOut, "Element " + name + " is already checked out to view \"" +
-                                                 ver.checkout_view + "\"");
-        auto latest = v.latest(branch);
-        if (!latest || latest->dbid != version)
-            throw Error(morvex::kFailed, "Version \"" + ver.id_string() + "\" of " + name +
-                                             " is not the latest on its branch");
-        bool reserved = (flags & CMD_UTL_CO_RESERVED) != 0;
-        if (reserved)
-            for (const auto& other : v.versions_on_branch(branch))
-                if (other.checked_out() && other.reserved)
-                    throw Error(morvex::kCheckedOut, "Branch \"" + other.branch_path + "\" of " + name +
-                                                         " is checked out reserved to view \"" + other.checkout_view + "\"");
-        morvex::EventInfo info = event_from(event);
-        morvex::BranchRecord br = branch_of(v, branch);
-        morvex::ElementRecord el = element_of(v, element);
-        for (Dbid object : {el.dbid, br.dbid, br.brtype, el.eltype})
-            if (object != 0 && v.locked_for(object, info.user))
-                throw Error(morvex::kLocked, "A lock prevents checkout of " + name);
-        Dbid made = v.checkout(branch, view_tag, info.user, reserved, info);
-        if (checkout) *checkout = made;
     });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Elements, branches and versions: resolving pathnames to them, their
-// pathnames in a view, protection modes, attached trigger types, labels,
-// version navigation and checkout.
+// pathnames in a view, protection modes, attached trigger types, labels and
+// version navigation (checkout: morvex/ops/cmd_utl_checkout.h).
 //
 // Handles and dbids as in morvex/vob.h; a change call takes the view tag it
 // is made in (may be NULL or "") and the event record of morvex/vob_ob.h
@@ -106,27 +106,5 @@ typedef struct view_ws_lookup_s {
 // TBS_ST_NO_VIEW when the path is in no snapshot view, TBS_ST_NOT_FOUND when
 // it names no loaded element or the view selects no version of it. Quiet.
 int view_ws_lookup_pn(const char* pathname, int flag1, int flag2, int flag3, view_ws_lookup_t* record, int size);
-
-// --- checkout ---
-
-// Checkout flags.
-enum {
-    CMD_UTL_CO_RESERVED = 0x1,   // reserve the branch (else unreserved)
-    CMD_UTL_CO_VERSION = 0x40,   // the caller named the version (accepted, no effect here)
-    CMD_UTL_CO_NQUERY = 0x80,    // do not ask (accepted, no effect here: nothing asks)
-};
-// Checks out `version` (on `branch` of `element`) in the view `view_tag`:
-// the version must be the latest of its branch and not checked out, a
-// reserved checkout needs a branch without one, and no lock may hold the
-// current user back. `pathname` and `pathname2` name the element (for
-// messages); host, view storage and view UUID describe the view (the UUID,
-// when given, must be the tag's). Reserved arguments are not used.
-// *checkout gets the checkout's dbid. Codes: TBS_ST_NOT_FOUND (object or
-// view), TBS_ST_CHECKED_OUT, TBS_ST_LOCKED, TBS_ST_ERROR (not the latest
-// version, arguments that do not fit together). Prints the reason.
-int cmd_utl_checkout(vob_t vob, const char* pathname, const char* pathname2, dbid_t element, dbid_t branch,
-                     dbid_t version, const char* view_tag, const char* host, const char* view_storage,
-                     const tbs_uuid_t* view_uuid, int flags, void* reserved1, void* reserved2,
-                     const vob_event_info_t* event, void* reserved3, void* reserved4, dbid_t* checkout);
 
 }

@@ -7,13 +7,37 @@
 // operations that fire it (bit i of operations[] stands for operation number
 // i+1, 1-112), its actions {kind 0-6, command text}, the users it exempts and
 // its restrictions {meta-type of the restricting type, that type's dbid}.
-#include "../../../cmd/include/morvex/cmd/cmd_api.h"
 #include <cstdint>
 
 #include "morvex/vob.h"
 #include "morvex/vob_ob.h"
 
 extern "C" {
+
+// A trigger type's definition (the platform's trigger-type record).
+typedef struct vob_trtype_action_s {
+    std::uint32_t kind;   // 0-6: 6 Windows command, 5 UNIX command, 4 any platform
+    char* text;           // exactly as written
+} vob_trtype_action_t;
+
+typedef struct vob_trtype_restriction_s {
+    std::int32_t first;    // meta-type of the restricting type: 13 element type, 14 branch type
+    std::int32_t second;   // that type's dbid
+} vob_trtype_restriction_t;
+
+typedef struct vob_trtype_info_s {
+    std::int32_t first_flag;      // fires before the operation (else after)
+    std::int32_t second_flag;     // applies to every element (else where attached)
+    std::int32_t first_value;     // 1: element trigger type
+    std::int32_t second_value;
+    std::uint32_t operations[4];  // bit i (word i/32, bit i%32): operation number i+1
+    std::int32_t action_count;
+    vob_trtype_action_t* actions;
+    std::int32_t user_count;
+    char** users;
+    std::int32_t restriction_count;
+    vob_trtype_restriction_t* restrictions;
+} vob_trtype_info_t;
 
 // An operation that can fire a trigger type, numbered 1 to 112.
 typedef std::int32_t vob_op_t;

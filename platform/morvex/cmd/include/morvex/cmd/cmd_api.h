@@ -10,6 +10,7 @@
 
 #include "morvex/stg.h"
 #include "morvex/vob.h"
+#include "morvex/vob_trtype.h"
 
 extern "C" {
 
@@ -30,31 +31,6 @@ int cmdsyn_exec(const char* command_line, stg_area_t area);
 // VOB handle. On failure the outputs are null and 0.
 int cmd_utl_get_types(stg_area_t area, vob_t vob, int mtype, int flags, dbid_t** ids_out, char*** names_out,
                       int* count_out);
-
-// A trigger type's definition (the platform's trigger-type record).
-typedef struct vob_trtype_action_s {
-    std::uint32_t kind;   // 0-6: 6 Windows command, 5 UNIX command, 4 any platform
-    char* text;           // exactly as written
-} vob_trtype_action_t;
-
-typedef struct vob_trtype_restriction_s {
-    std::int32_t first;    // meta-type of the restricting type: 13 element type, 14 branch type
-    std::int32_t second;   // that type's dbid
-} vob_trtype_restriction_t;
-
-typedef struct vob_trtype_info_s {
-    std::int32_t first_flag;      // fires before the operation (else after)
-    std::int32_t second_flag;     // applies to every element (else where attached)
-    std::int32_t first_value;     // 1: element trigger type
-    std::int32_t second_value;
-    std::uint32_t operations[4];  // bit i (word i/32, bit i%32): operation number i+1
-    std::int32_t action_count;
-    vob_trtype_action_t* actions;
-    std::int32_t user_count;
-    char** users;
-    std::int32_t restriction_count;
-    vob_trtype_restriction_t* restrictions;
-} vob_trtype_info_t;
 
 // What cmd_utl_get_type_info gives back about one type.
 typedef struct cmd_type_info_s {
