@@ -204,6 +204,15 @@ int vob_attype_get_info(vob_t vob, dbid_t attype, int, vob_attype_vinfo_t** out)
     return morvex::api::guarded("vob_attype_get_info", [&] {
         if (!out) fail(morvex::kFailed, "vob_attype_get_info: bad arguments");
         const morvex::AttributeTypeDef def = type_of(vob, attype, morvex::kMtAttributeType).attribute;
+        if (!kind_word(def.value_kind)) {
+            // A kind without name: nothing but the kind to describe.
+            auto* info = static_cast<vob_attype_vinfo_t*>(stg_malloc(sizeof(vob_attype_vinfo_t)));
+            if (!info) fail(morvex::kFailed, "out of storage");
+            *info = vob_attype_vinfo_t{};
+            info->kind = def.value_kind;
+            *out = info;
+            return;
+        }
         std::vector<const char*> enums;
         for (const std::string& text : def.enum_values) enums.push_back(text.c_str());
         int rc = vob_attype_strs_to_vinfo(kind_word(def.value_kind), text_or_null(def.default_value),
