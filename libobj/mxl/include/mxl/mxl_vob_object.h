@@ -19,6 +19,10 @@
 #include "mxl/mxl_view_tag.h"
 #include "mxl/mxl_vob.h"
 
+class MXL_Attribute;        // mxl/mxl_attribute.h
+class MXL_AttributeType;
+class MXL_TriggerType;
+
 class MXL_VobObjectRep : public GCL_Body {
 public:
     MXL_VobObjectRep() = default;
@@ -66,6 +70,11 @@ public:
     GCL_String view_tag_text() const;
     void event(GCL_Status& status, int kind, MXL_Event& out) const;
     void events(GCL_Status& status, NX_TCollection<MXL_Event>& out, unsigned max, bool flag) const;
+    void attributes(GCL_Status& status, NX_TCollection<MXL_Attribute>& out, int max) const;
+    void add_attribute(GCL_Status& status, const MXL_Attribute& attribute, const GCL_String& comment) const;
+    void drop_attribute(GCL_Status& status, const MXL_AttributeType& type, const GCL_String& comment) const;
+    void add_trigger(GCL_Status& status, const MXL_TriggerType& type, bool a, bool b, const GCL_String& comment) const;
+    void drop_trigger(GCL_Status& status, const MXL_TriggerType& type, bool a, const GCL_String& comment) const;
 
     MXL_Vob vob;
     MXL_Oid oid_;
@@ -127,5 +136,32 @@ public:
     // Batches of 32 (or max when below): the last batch may go past max.
     void events(GCL_Status& status, NX_TCollection<MXL_Event>& out, unsigned max, bool flag) const {
         rep()->events(status, out, max, flag);
+    }
+    // At most max attributes (-1: all; 0 or a default handle: the collection
+    // is left as it was), fetched 16 (or max, when below) a call.
+    void attributes(GCL_Status& status, NX_TCollection<MXL_Attribute>& out, int max) const {
+        rep()->attributes(status, out, max);
+    }
+    // Sets the attribute's value (replacing one of the same type).
+    void add_attribute(GCL_Status& status, const MXL_Attribute& attribute, const GCL_String& comment) const {
+        rep()->add_attribute(status, attribute, comment);
+    }
+    void drop_attribute(GCL_Status& status, const MXL_AttributeType& type, const GCL_String& comment) const {
+        rep()->drop_attribute(status, type, comment);
+    }
+    // Attaches (drops) a trigger type; the platform's first flag is set by
+    // the plain forms and clear in the _unflagged ones.
+    void add_trigger(GCL_Status& status, const MXL_TriggerType& type, const GCL_String& comment, bool b) const {
+        rep()->add_trigger(status, type, true, b, comment);
+    }
+    void add_trigger_unflagged(GCL_Status& status, const MXL_TriggerType& type, const GCL_String& comment,
+                               bool b) const {
+        rep()->add_trigger(status, type, false, b, comment);
+    }
+    void drop_trigger(GCL_Status& status, const MXL_TriggerType& type, const GCL_String& comment) const {
+        rep()->drop_trigger(status, type, true, comment);
+    }
+    void drop_trigger_unflagged(GCL_Status& status, const MXL_TriggerType& type, const GCL_String& comment) const {
+        rep()->drop_trigger(status, type, false, comment);
     }
 };
