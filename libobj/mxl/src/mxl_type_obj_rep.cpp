@@ -93,7 +93,8 @@ void MXL_TypeObjRep::master_kind(GCL_Status& status, int* out) const {
     status.set(vob_type_get_master_kind(vob.vob_handle(), dbid, out));
 }
 
-void MXL_TypeObjRep::supertype(GCL_Status& status, MXL_VobObject& out) const {
+void MXL_TypeObjRep::supertype_dbid(GCL_Status& status, dbid_t& out) const {
+    out = 0;
     if (!gcl_require(status, !is_null(), kSource, __LINE__)) return;
     MXL_VobCursor cursor(vob);
     GCL_ImsgCapture capture(status);
@@ -101,7 +102,15 @@ void MXL_TypeObjRep::supertype(GCL_Status& status, MXL_VobObject& out) const {
     int count = 0;
     int rc = vob_type_next_supertypes(vob.vob_handle(), dbid, cursor.cursor_address(), 1, &found, &count);
     if (rc != 0) return status.set(rc);
-    if (cursor.at_end() || count < 1 || found == 0) return status.set(MXL_ST_NOT_FOUND);
+    if (!cursor.at_end() && count >= 1) out = found;
+    status.clear();
+}
+
+void MXL_TypeObjRep::supertype(GCL_Status& status, MXL_VobObject& out) const {
+    dbid_t found = 0;
+    supertype_dbid(status, found);
+    if (status.failed()) return;
+    if (found == 0) return status.set(MXL_ST_NOT_FOUND);
     out = MXL_VobObject(status, vob, found);
 }
 

@@ -88,6 +88,8 @@ public:
     void master_kind(GCL_Status& status, int* out) const;
     // The direct supertype; 1002 when the type has none.
     void supertype(GCL_Status& status, MXL_VobObject& out) const;
+    // The direct supertype's dbid, 0 (status 0) when the type has none.
+    void supertype_dbid(GCL_Status& status, dbid_t& out) const;
 
     // Comment, owner and group only: a type's name changes through set_name
     // alone. Type bodies apply their own part first and then call this.
