@@ -304,6 +304,33 @@ TEST(Version, ConstructionFromSelectorsAndIds) {
     EXPECT_TRUE(no_such.is_null());
 }
 
+TEST(Version, PathnamesInASnapshotView) {
+    const auto& f = fixture();
+    auto& s = mxl_test::store();
+    if (!s.views().find("fs-snap"))
+        s.views().create("fs-snap", true, "element * /main/LATEST\n", {"\\fs-proj\\src"}, "snapshot view");
+    std::string path = (s.views().find("fs-snap")->root / "fs-proj" / "src" / "a.c").string();
+    GCL_Status status;
+    MXL_ObjSelector snapshot_path = selector(path);
+    morvex_test_record_calls(1);
+    morvex_test_clear_calls();
+    MXL_Version selected(status, snapshot_path, true);
+    morvex_test_record_calls(0);
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(morvex_test_call_count("vob_obj_oid_to_dbid"), 1u);   // found by the snapshot lookup
+    EXPECT_EQ(morvex_test_call_count("vob_resolve_general"), 0u);
+    EXPECT_EQ(selected.dbid(), f.versions[2]);
+    EXPECT_TRUE(selected.vob() == f.vob);
+    // A dynamic view's pathname is no snapshot pathname: the general lookup decides.
+    MXL_Version through_dynamic(status, selector(file_path()), true);
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(through_dynamic.dbid(), f.versions[2]);
+    MXL_Version missing(status, selector((s.views().find("fs-snap")->root / "fs-proj" / "src" / "none.c").string()),
+                        true);
+    EXPECT_EQ(status.code(), TBS_ST_NOT_FOUND);
+    EXPECT_TRUE(missing.is_null());
+}
+
 TEST(Version, Navigation) {
     const auto& f = fixture();
     GCL_Status status;
