@@ -25,6 +25,7 @@ struct Links {
     dbid_t between = 0;     // elem_a -> elem_a2, both texts
     dbid_t text_only = 0;   // elem_a -> the text "SAMPL1"
     dbid_t across = 0;      // elem_a -> elem_b in the other VOB
+    dbid_t no_from = 0;     // the text "origin" -> elem_a2
 };
 
 inline dbid_t make_type(morvex::Vob& v, const char* name) {
@@ -66,6 +67,8 @@ inline const Links& links() {
                                    &l->text_only), 0);
         EXPECT_EQ(vob_hlink_create(ha, l->type_a, l->elem_a, "", "", hb, l->elem_b, 0, "", 0, 0, 0, "", "", &info,
                                    &l->across), 0);
+        EXPECT_EQ(vob_hlink_create(ha, l->type_a, 0, "origin", "", ha, l->elem_a2, 0, "", 0, 0, 0, "", "", &info,
+                                   &l->no_from), 0);
         return l;
     }();
     return *made;

@@ -39,11 +39,12 @@ public:
 private:
     MXL_VobRep* owner_ = nullptr;
 };
-class MXL_AttributeTypeManager : public MXL_TypeManagerBase { using MXL_TypeManagerBase::MXL_TypeManagerBase; };
-class MXL_LabelTypeManager : public MXL_TypeManagerBase { using MXL_TypeManagerBase::MXL_TypeManagerBase; };
-class MXL_BranchTypeManager : public MXL_TypeManagerBase { using MXL_TypeManagerBase::MXL_TypeManagerBase; };
-class MXL_ElementTypeManager : public MXL_TypeManagerBase { using MXL_TypeManagerBase::MXL_TypeManagerBase; };
-class MXL_HyperlinkManager : public MXL_TypeManagerBase { using MXL_TypeManagerBase::MXL_TypeManagerBase; };
+// The five managers (mxl/mxl_type_managers.h, included at the end).
+class MXL_AttributeTypeManager;
+class MXL_LabelTypeManager;
+class MXL_BranchTypeManager;
+class MXL_ElementTypeManager;
+class MXL_HyperlinkManager;
 
 class MXL_VobRep : public GCL_Body {
 public:
@@ -159,3 +160,5 @@ public:
 private:
     void resolve_by_tag_name(GCL_Status& status, const GCL_String& tag_name);
 };
+
+#include "mxl/mxl_type_managers.h"

@@ -1,0 +1,247 @@
+// Hyperlinks, arrows and composites on a fresh host: two VOBs, a hyperlink
+// type in each, links between objects of one VOB, a link ending in a text
+// only, and a link into the other VOB.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "morvex/testing.h"
+#include "morvex/vob_hlink.h"
+#include "mxl/mxl_file_sys_obj.h"
+#include "mxl/mxl_hyperlink.h"
+#include "mxl/mxl_hyperlink_type.h"
+#include "mxl/mxl_vob_object_cache.h"
+#include "mxl/mxl_vob_tag.h"
+#include "hyperlink_fixture.h"
+
+namespace {
+
+using namespace hyperlink_test;
+
+MXL_Hyperlink hyperlink(dbid_t dbid) {
+    GCL_Status status;
+    MXL_Hyperlink link(status, links().a, dbid, 0);
+    EXPECT_EQ(status.code(), 0);
+    return link;
+}
+
+TEST(Hyperlink, TextsAndTheRecordCache) {
+    const Links& l = links();
+    GCL_Status status;
+    GCL_String from, to;
+    MXL_Hyperlink text_only = hyperlink(l.text_only);
+    text_only.from_text(status, from);
+    EXPECT_EQ(status.code(), 0);
+    text_only.to_text(status, to);
+    EXPECT_EQ(status.code(), 0);
+    EXPECT_STREQ(from.c_str(), "defect");
+    EXPECT_STREQ(to.c_str(), "SAMPL1");
+
+    // Outside an object-cache scope every query fetches; inside one, once.
+    morvex_test_record_calls(1);
+    morvex_test_clear_calls();
+    text_only.from_text(status, from);
+    text_only.to_text(status, to);
+    EXPECT_EQ(morvex_test_call_count("vob_hlink_get_info"), 2u);
+    {
+        MXL_VobObjectCache scope;
+        morvex_test_clear_calls();
+        text_only.from_text(status, from);
+        text_only.to_text(status, to);
+        EXPECT_EQ(morvex_test_call_count("vob_hlink_get_info"), 1u);
+    }
+    morvex_test_clear_calls();
+    text_only.to_text(status, to);
+    EXPECT_EQ(morvex_test_call_count("vob_hlink_get_info"), 1u);
+    morvex_test_record_calls(0);
+
+    // A failed fetch leaves the out-argument and reports the platform's code.
+    morvex_test_fail_call("vob_hlink_get_info", TBS_ST_NOT_FOUND, 1);
+    GCL_String kept("kept");
+    text_only.to_text(status, kept);
+    morvex_test_clear_faults();
+    EXPECT_EQ(status.code(), TBS_ST_NOT_FOUND);
+    EXPECT_STREQ(kept.c_str(), "kept");
+
+    // An empty hyperlink asks the platform nothing.
+    MXL_Hyperlink none;
+    none.from_text(status, kept);
+    EXPECT_EQ(status.code(), 1001);
+}
+
+TEST(HyperlinkArrow, AnswersFromItsRecordAndSearchesOnlyWhenAsked) {
+    const Links& l = links();
+    GCL_Status status;
+    MXL_HyperlinkArrow arrow(status, l.a, l.across);
+    EXPECT_EQ(status.code(), 0);
+
+    dbid_t type = 0;
+    arrow.type_dbid(status, type);
+    EXPECT_EQ(type, l.type_a);
+    MXL_Oid hlink_id;
+    arrow.hyperlink_oid(status, hlink_id);
+    EXPECT_TRUE(hlink_id == hyperlink(l.across).oid());
+
+    MXL_VobObject from;
+    arrow.from_object(status, from, false);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(from.dbid(), l.elem_a);
+    EXPECT_TRUE(from.vob() == l.a);
+
+    // A failed mapping of the end's id names no object (it is not taken as dbid 0).
+    morvex_test_fail_call("vob_obj_oid_to_dbid", TBS_ST_NOT_FOUND, 1);
+    MXL_VobObject unmapped;
+    arrow.from_object(status, unmapped, false);
+    morvex_test_clear_faults();
+    EXPECT_EQ(status.code(), TBS_ST_NOT_FOUND);
+    EXPECT_TRUE(unmapped.is_null());
+
+    // The to-end lies in the other VOB: without search 1001 and a default object.
+    MXL_VobObject to;
+    arrow.to_object(status, to, false);
+    EXPECT_EQ(status.code(), 1001);
+    EXPECT_TRUE(to.is_null());
+
+    MXL_Hyperlink link;
+    arrow.hyperlink(status, link, false);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(link.dbid(), l.across);
+
+    // Equal arrows: same VOB and handle.
+    MXL_HyperlinkArrow same(status, l.a, l.across), other(status, l.a, l.between);
+    EXPECT_TRUE(arrow == same);
+    EXPECT_FALSE(arrow == other);
+
+    // A default arrow fails its requirement checks.
+    MXL_HyperlinkArrow empty;
+    MXL_Vob vob;
+    empty.vob(status, vob);
+    EXPECT_EQ(status.code(), 1001);
+    empty.type_dbid(status, type);
+    EXPECT_EQ(status.code(), 1001);
+}
+
+TEST(Hyperlink, EndsAsTheirOwnKindOfObject) {
+    const Links& l = links();
+    GCL_Status status;
+    MXL_VobObject end;
+
+    // An element end comes back as a file-system object.
+    hyperlink(l.between).from_object(status, end);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(end.dbid(), l.elem_a);
+    EXPECT_NE(dynamic_cast<MXL_FileSysObjRep*>(end.rep()), nullptr);
+
+    // A link ending in a text only: a default to-object and no error; its text stays.
+    MXL_Hyperlink text_only = hyperlink(l.text_only);
+    end = MXL_VobObject(status, l.a, l.elem_a);
+    text_only.to_object(status, end);
+    EXPECT_EQ(status.code(), 0);
+    EXPECT_TRUE(end.is_null());
+
+    // No from-object is an error: 1002 and the hyperlink table's message.
+    hyperlink(l.no_from).from_object(status, end);
+    EXPECT_EQ(status.code(), 1002);
+    EXPECT_NE(text_of(status).find("There is no object at the source end of the hyperlink."), std::string::npos);
+    EXPECT_TRUE(end.is_null());
+
+    // An end in the other VOB is built in that VOB.
+    hyperlink(l.across).to_object(status, end);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(end.dbid(), l.elem_b);
+    EXPECT_TRUE(end.vob() == l.b);
+
+    // Found again by its ends and type, or as no link at all.
+    MXL_VobObject from(status, l.a, l.elem_a), to(status, l.b, l.elem_b);
+    MXL_HyperlinkType type(status, l.a, l.type_a);
+    MXL_Hyperlink found(status, from, to, type);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(found.dbid(), l.across);
+    MXL_Hyperlink missing(status, to, from, type);
+    EXPECT_EQ(status.code(), TBS_ST_NOT_FOUND);
+    EXPECT_TRUE(missing.is_null());
+}
+
+TEST(Hyperlink, TypeNameAndFormat) {
+    const Links& l = links();
+    GCL_Status status;
+    MXL_Hyperlink link = hyperlink(l.text_only);
+    MXL_HyperlinkType type;
+    link.type(status, type);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(type.dbid(), l.type_a);
+
+    GCL_String name, mount_dir;
+    link.name(status, name);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    l.a.mount_dir(status, mount_dir);
+    EXPECT_EQ(std::string(name.c_str()), "Ref@" + std::to_string(l.text_only) + "@" + mount_dir.c_str());
+
+    // Both ends: an end without object is named by its text, not by a nil selector.
+    GCL_String both, from_end, to_end;
+    link.format(status, both, MXL_ViewTag(), 2);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    std::string text = both.c_str();
+    EXPECT_EQ(text.rfind("Ref@" + std::to_string(l.text_only) + "@", 0), 0u) << text;
+    EXPECT_NE(text.find(" -> \"SAMPL1\""), std::string::npos) << text;
+
+    // One end: ends 0 names the from-end, any other value the to-end.
+    link.format(status, from_end, MXL_ViewTag(), 0);
+    EXPECT_EQ(status.code(), 0);
+    EXPECT_EQ(std::string(from_end.c_str()).substr(from_end.length() - 3), " ->");
+    link.format(status, to_end, MXL_ViewTag(), 1);
+    EXPECT_EQ(status.code(), 0);
+    EXPECT_NE(std::string(to_end.c_str()).find(" -> \"SAMPL1\""), std::string::npos) << to_end.c_str();
+}
+
+TEST(HyperlinkComposite, ResolvesOnDemandAndComparesByHyperlinkIds) {
+    const Links& l = links();
+    GCL_Status status;
+    MXL_HyperlinkComposite one(status, l.a, l.across), two(status, l.a, l.across);
+    EXPECT_EQ(status.code(), 0);
+    EXPECT_TRUE(one == two);
+
+    // The type without resolving.
+    MXL_HyperlinkType type;
+    one.type(status, type);
+    EXPECT_EQ(status.code(), 0);
+    EXPECT_EQ(type.dbid(), l.type_a);
+    EXPECT_FALSE(one.rep()->resolved());
+
+    // The to-end lies in the other VOB: the arrow cannot answer without
+    // searching, so the hyperlink is resolved and answers.
+    MXL_VobObject to;
+    one.to_object(status, to);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(to.dbid(), l.elem_b);
+    EXPECT_TRUE(one.rep()->resolved());
+    // Resolving one member and not the other makes them differ.
+    EXPECT_FALSE(one == two);
+    GCL_String text;
+    two.to_text(status, text);
+    EXPECT_TRUE(one == two);
+
+    std::ostringstream printed;
+    MXL_HyperlinkComposite fresh(status, l.a, l.between);
+    printed << fresh;
+    EXPECT_NE(printed.str().find("Hyperlink Object is currently NULL"), std::string::npos);
+    EXPECT_NE(printed.str().find("Hyperlink Handle: " + std::to_string(l.between)), std::string::npos);
+}
+
+TEST(Hyperlink, PrintsItsPartsAndTheFailuresOfEach) {
+    const Links& l = links();
+    std::ostringstream out;
+    ::testing::internal::CaptureStderr();
+    out << hyperlink(l.no_from);
+    ::testing::internal::GetCapturedStderr();
+    std::string text = out.str();
+    EXPECT_NE(text.find("Comments: made by the test"), std::string::npos) << text;
+    EXPECT_NE(text.find("Hyperlink Type:"), std::string::npos);
+    EXPECT_NE(text.find("ERROR: Failed to get from object."), std::string::npos);
+    EXPECT_NE(text.find("To Object: "), std::string::npos);
+    EXPECT_NE(text.find("From String: origin"), std::string::npos);
+    EXPECT_NE(text.find("To String: \n"), std::string::npos);
+}
+
+}  // namespace
