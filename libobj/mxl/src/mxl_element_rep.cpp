@@ -1,6 +1,6 @@
 // Elements: construction with the element meta-type check, leaf names, the
-// directory test, the trigger types that fire on it, checkout of the version
-// a view selects, and printing.
+// element type, the directory test, the trigger types that fire on it,
+// checkout of the version a view selects, and printing.
 #include <string>
 
 #include "foundation/indent.h"
@@ -12,6 +12,7 @@
 #include "morvex/vob_elem.h"
 #include "morvex/vob_type.h"
 #include "morvex/vob_utl.h"
+#include "mxl/mxl_element_type.h"
 #include "mxl/mxl_messages.h"
 #include "mxl/mxl_nil_body.h"
 #include "mxl/mxl_trigger_type.h"
@@ -89,6 +90,14 @@ void MXL_ElementRep::leaf_name(GCL_Status& status, const MXL_ViewTag& view_tag, 
     }
     status.clear();
     out = GCL_String(leaf);
+}
+
+void MXL_ElementRep::element_type(GCL_Status& status, MXL_ElementType& out) const {
+    GCL_ImsgCapture capture(status);
+    dbid_t type = 0;
+    int rc = vob_obj_get_type(vob.vob_handle(), dbid, &type);
+    if (rc != 0) return status.set(rc);
+    out = MXL_ElementType(status, vob, type);
 }
 
 bool MXL_ElementRep::is_directory(GCL_Status& status, bool& out) const {
@@ -180,12 +189,10 @@ std::ostream& MXL_ElementRep::print(std::ostream& out) const {
     MXL_FileSysObjRep::print(out);
     const char* at = GCL_IndentBlock::indent();
     GCL_Status own;
-    MXL_TypeObj type;
+    MXL_ElementType type;
     {
         GCL_ImsgCapture capture(own);
-        dbid_t type_dbid = 0;
-        own.set(vob_obj_get_type(vob.vob_handle(), dbid, &type_dbid));
-        if (own.ok()) type = MXL_TypeObj(own, vob, type_dbid);
+        element_type(own, type);
     }
     if (own.ok())
         out << at << type << "\n";

@@ -9,7 +9,10 @@
 
 #include "fs_test_fixture.h"
 #include "morvex/testing.h"
+#include "mxl/mxl_branch_type.h"
+#include "mxl/mxl_element_type.h"
 #include "mxl/mxl_file_sys_obj.h"
+#include "mxl/mxl_label_type.h"
 #include "mxl/mxl_trigger_type.h"
 #include "mxl/mxl_version.h"
 
@@ -381,6 +384,86 @@ TEST(Version, Navigation) {
     MXL_Element none(static_cast<MXL_ElementRep*>(nullptr));
     MXL_Version::version_in_view(status, none, view(), in_view, false);
     EXPECT_EQ(status.code(), 1001);
+}
+
+TEST(Version, Labels) {
+    const auto& f = fixture();
+    morvex::Vob& v = mxl_test::store().vob(kVobTag);
+    auto event = morvex::EventInfo::current();
+    morvex::Dbid element = v.create_element("src/labelled.c", false, "text_file", "", event);
+    morvex::Dbid first = v.versions_on_branch(v.element(element)->main_branch).front().dbid;
+    morvex::Dbid second = v.create_version(v.element(element)->main_branch, "2", event);
+    std::vector<morvex::Dbid> types;
+    for (const char* name : {"L1", "L2", "L3", "L4", "L5", "L6"}) {
+        morvex::TypeRecord t;
+        t.object.mtype = morvex::kMtLabelType;
+        t.object.name = name;
+        types.push_back(v.create_type(t, event));
+    }
+    for (int i = 0; i < 5; ++i) v.add_label(second, types[static_cast<std::size_t>(i)], false, event);
+
+    GCL_Status status;
+    MXL_Version labelled(status, f.vob, second);
+    std::size_t cursors = morvex_test_open_cursors();
+    struct Case { int max; unsigned listed; };
+    for (const Case& c : {Case{3, 3}, Case{-1, 5}, Case{16, 5}, Case{5, 5}}) {
+        GCL_HandleList list;
+        status.set(6);
+        labelled.labels(status, list, c.max);
+        EXPECT_EQ(status.code(), 0) << c.max << ": " << text_of(status);
+        ASSERT_EQ(list.Length(), c.listed) << c.max;
+        for (unsigned i = 0; i < list.Length(); ++i) EXPECT_EQ(list.get<MXL_LabelType>(i).dbid(), types[i]);
+        EXPECT_EQ(morvex_test_open_cursors(), cursors) << c.max;
+    }
+    GCL_HandleList list;
+    morvex_test_record_calls(1);
+    morvex_test_clear_calls();
+    labelled.labels(status, list, 0);
+    EXPECT_EQ(status.code(), 0);
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(morvex_test_call_count("vob_ver_next_labels"), 0u);
+    labelled.labels(status, list, -2);
+    EXPECT_EQ(status.code(), 1001);
+    EXPECT_EQ(morvex_test_call_count("vob_ver_next_labels"), 0u);
+    morvex_test_record_calls(0);
+
+    MXL_LabelType l6(status, f.vob, types[5]);
+    MXL_LabelType l1(status, f.vob, types[0]);
+    MXL_Version other(status, f.vob, first);
+    other.add_label(status, l6, GCL_String("six"), false);
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    labelled.add_label(status, l6, GCL_String(), false);
+    EXPECT_EQ(status.code(), TBS_ST_DUPLICATE);   // one label of a type per element
+    labelled.add_label(status, l6, GCL_String(), true);
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(v.labelled_version(element, types[5]), std::optional<morvex::Dbid>(second));
+
+    other.remove_label(status, l1, GCL_String());
+    EXPECT_EQ(status.code(), 1);   // not there: nothing dropped
+    EXPECT_EQ(v.labels(second).size(), 6u);
+    labelled.remove_label(status, l1, GCL_String("gone"));
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(v.labels(second).size(), 5u);
+}
+
+TEST(TypesOf, ElementAndBranch) {
+    const auto& f = fixture();
+    GCL_Status status;
+    MXL_ElementType type;
+    file_element().element_type(status, type);
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_STREQ(type.name().c_str(), "text_file");
+    MXL_Branch dev(status, f.vob, f.dev_branch);
+    MXL_BranchType branch_type;
+    dev.branch_type(status, branch_type);
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(branch_type.dbid(), f.dev_type);
+    morvex_test_fail_call("vob_obj_get_type", TBS_ST_STORE_DAMAGED, 1);
+    MXL_BranchType kept = branch_type;
+    dev.branch_type(status, kept);
+    morvex_test_clear_faults();
+    EXPECT_EQ(status.code(), TBS_ST_STORE_DAMAGED);
+    EXPECT_EQ(kept.dbid(), f.dev_type);
 }
 
 TEST(Version, CheckoutStateAndCreationEventKind) {
