@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fs_test_fixture.h"
+#include "morvex/cmd/trigger_terms.h"
 #include "morvex/testing.h"
 #include "mxl/mxl_branch_type.h"
 #include "mxl/mxl_element_type.h"
@@ -515,6 +516,26 @@ TEST(Checkout, ElementAndVersionThroughTheView) {
     version(0).checkout(status, view(), GCL_String(), false, false);
     EXPECT_EQ(status.code(), TBS_ST_ERROR);
     EXPECT_EQ(checkouts_of(fixture().file), 0);
+}
+
+TEST(Checkout, PreOperationTriggerTypesCanRefuseIt) {
+    fixture();
+    morvex::Vob& v = mxl_test::store().vob(kVobTag);
+    auto event = morvex::EventInfo::current();
+    morvex::Dbid guarded = v.create_element("src/guarded.c", false, "text_file", "", event);
+    morvex::TypeRecord refuse;
+    refuse.object.mtype = morvex::kMtTriggerType;
+    refuse.object.name = "refuse_checkout";
+    refuse.trigger.first_flag = true;   // before the operation
+    refuse.trigger.operations = {morvex::cmd::kOpCheckout};
+    refuse.trigger.actions = {{morvex::cmd::kActionExecWin, "no_such_trigger_program.exe"}};
+    v.attach_trigger(guarded, v.create_type(refuse, event), event);
+
+    GCL_Status status;
+    MXL_Element element(status, selector(fixture().vob_root + "/src/guarded.c"));
+    element.checkout(status, GCL_String(), false, false);
+    EXPECT_EQ(status.code(), TBS_ST_CANCELLED) << text_of(status);
+    for (const auto& ver : v.versions(guarded)) EXPECT_FALSE(ver.checked_out());
 }
 
 TEST(Checkout, SelectorTextsAtTheBufferLimit) {
