@@ -1,5 +1,7 @@
 // The hyperlink object's ends as library objects, its type and printable
 // name, the lookup between two objects by type, and its printed dump.
+#include <string>
+
 #include "foundation/indent.h"
 #include "morvex/imsg.h"
 #include "mxl/mxl_file_sys_obj.h"
@@ -12,8 +14,11 @@ namespace {
 
 const msg_table* hyperlink_table() { return _mxl_hyperlink_mxl_msg_table_adr(); }
 
+// The error line, then the status text as one more line.
 void print_error(std::ostream& out, const char* at, const char* what, const GCL_Status& status) {
-    out << at << what << "\n" << at << status.text().c_str() << "\n";
+    std::string text = status.text().c_str();
+    if (text.empty() || text.back() != '\n') text += "\n";
+    out << at << what << "\n" << at << text;
 }
 
 }  // namespace
@@ -118,7 +123,7 @@ std::ostream& MXL_HyperlinkRep::print(std::ostream& out) const {
     if (own.ok())
         out << at << "Comments: " << comment.c_str() << "\n";
     else
-        out << "ERROR: Failed to get comments ." << "\n" << own.text().c_str() << "\n";
+        print_error(out, "", "ERROR: Failed to get comments .", own);
 
     MXL_HyperlinkType link_type;
     self->type(own, link_type);
