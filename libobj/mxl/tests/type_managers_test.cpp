@@ -3,6 +3,8 @@
 // and deleting hyperlinks.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <string>
 
 #include "morvex/store/store.h"
@@ -83,6 +85,40 @@ TEST(TypeManagers, LabelTypesListedInBatchesWithoutObsoleteOnes) {
     morvex_test_clear_faults();
     EXPECT_EQ(status.code(), TBS_ST_NOT_FOUND);
     EXPECT_EQ(morvex_test_open_cursors(), open_before);
+}
+
+std::set<std::string> names_of(const GCL_HandleList& types) {
+    std::set<std::string> names;
+    for (unsigned i = 0; i < types.Length(); ++i) names.insert(types.get<MXL_TypeObj>(i).name().c_str());
+    return names;
+}
+
+TEST(TypeManagers, EachFamilyListsItsOwnKindOfType) {
+    MXL_Vob vob = fresh_vob("\\tm-families");
+    MXL_VobRep* body = vob.rep();
+    struct Case {
+        const char* family;
+        std::function<void(GCL_Status&, GCL_HandleList&)> list;
+        std::set<std::string> predefined;
+    };
+    const Case cases[] = {
+        {"element", [&](GCL_Status& s, GCL_HandleList& o) { body->element_manager()->list_types(s, o, true); },
+         {"directory", "file", "text_file"}},
+        {"branch", [&](GCL_Status& s, GCL_HandleList& o) { body->branch_manager()->list_types(s, o, true); },
+         {"main"}},
+        {"hyperlink", [&](GCL_Status& s, GCL_HandleList& o) { body->hyperlink_manager()->list_types(s, o, true); },
+         {"GuardLink", "Merge"}},
+        {"label", [&](GCL_Status& s, GCL_HandleList& o) { body->label_manager()->list_types(s, o, true); }, {}},
+        {"attribute", [&](GCL_Status& s, GCL_HandleList& o) { body->attribute_manager()->list_types(s, o, true); },
+         {}},
+    };
+    for (const Case& c : cases) {
+        GCL_Status status;
+        GCL_HandleList listed;
+        c.list(status, listed);
+        EXPECT_EQ(status.code(), 0) << c.family << ": " << text_of(status);
+        EXPECT_EQ(names_of(listed), c.predefined) << c.family;
+    }
 }
 
 TEST(TypeManagers, CreateRefusesANameOfAnotherFamilyAndDeletes) {
