@@ -104,37 +104,36 @@ void MXL_FileSysObjRep::reject_meta_type(GCL_Status& status, int message, int fo
 
 // ---- pathnames
 
-void MXL_FileSysObjRep::pathname(GCL_Status& status, const MXL_ViewTag& view_tag, GCL_String& out) const {
+namespace {
+
+// The object's pathname in the view with the platform's path flags, without
+// the version extension when `strip`.
+void pathname_in_view(GCL_Status& status, const MXL_FileSysObjRep& object, const MXL_ViewTag& view_tag, int flags,
+                      bool strip, GCL_String& out) {
     GCL_ImsgCapture capture(status);
     GCL_String tag;
     view_tag.tag_name(status, tag);
     if (status.failed()) return;
     char buffer[kPathSize] = {};
-    int rc = vob_obj_to_pname_flags(vob.vob_handle(), dbid, tag.c_str(), 0, kPathFlags, kPathSize, buffer);
+    int rc = vob_obj_to_pname_flags(object.vob.vob_handle(), object.dbid, tag.c_str(), 0, flags, kPathSize, buffer);
     if (rc != 0) {
         status.set(rc);
         out = GCL_String("");
         return;
     }
     status.clear();
-    tbs_strip_ver_ext_chars(buffer);
+    if (strip) tbs_strip_ver_ext_chars(buffer);
     out = GCL_String(buffer);
 }
 
+}  // namespace
+
+void MXL_FileSysObjRep::pathname(GCL_Status& status, const MXL_ViewTag& view_tag, GCL_String& out) const {
+    pathname_in_view(status, *this, view_tag, kPathFlags, true, out);
+}
+
 void MXL_FileSysObjRep::object_pathname(GCL_Status& status, const MXL_ViewTag& view_tag, GCL_String& out) const {
-    GCL_ImsgCapture capture(status);
-    GCL_String tag;
-    view_tag.tag_name(status, tag);
-    if (status.failed()) return;
-    char buffer[kPathSize] = {};
-    int rc = vob_obj_to_pname_flags(vob.vob_handle(), dbid, tag.c_str(), 0, kObjectPathFlags, kPathSize, buffer);
-    if (rc != 0) {
-        status.set(rc);
-        out = GCL_String("");
-        return;
-    }
-    status.clear();
-    out = GCL_String(buffer);
+    pathname_in_view(status, *this, view_tag, kObjectPathFlags, false, out);
 }
 
 void MXL_FileSysObjRep::make_selector(GCL_Status& status, const MXL_ViewTag& view_tag, MXL_ObjSelector& out) const {

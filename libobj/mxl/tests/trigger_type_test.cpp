@@ -2,6 +2,7 @@
 // redefining it through apply.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,12 @@ TEST(TriggerType, LookupChecksTheMetaType) {
     EXPECT_EQ(MXL_TriggerType(object).rep(), found.rep());
     MXL_VobObject plain(status, fixture().vob, fixture().trigger);
     EXPECT_EQ(MXL_TriggerType(plain).rep(), nullptr);
+}
+
+TEST(TriggerType, PrintsAsATypeObject) {
+    std::ostringstream out;
+    out << trigger();
+    EXPECT_NE(out.str().find("Name: tv_ci_trigger"), std::string::npos) << out.str();
 }
 
 TEST(TriggerType, ReadsItsDefinition) {
