@@ -178,6 +178,10 @@ TEST(Hyperlink, TypeNameAndFormat) {
     l.a.mount_dir(status, mount_dir);
     EXPECT_EQ(std::string(name.c_str()), "Ref@" + std::to_string(l.text_only) + "@" + mount_dir.c_str());
 
+    // The platform's selector of the hyperlink object.
+    EXPECT_EQ(std::string(link.selector().selector().c_str()),
+              "dbid:" + std::to_string(l.text_only) + "@vob:" + kTagA);
+
     // Both ends: an end without object is named by its text, not by a nil selector.
     GCL_String both, from_end, to_end;
     link.format(status, both, MXL_ViewTag(), 2);
