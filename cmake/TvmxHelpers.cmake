@@ -1,3 +1,13 @@
+# Shared libraries call their own functions directly, not through the
+# dynamic linker's symbol look-up: most programs here are short runs (a
+# trigger program per element of a checkin) that load a dozen libraries and
+# modules, and binding every internal call at run time was a large part of
+# such a run. Nothing here replaces a library's function from outside it.
+add_compile_options(-fno-semantic-interposition)
+add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:-Wl,-Bsymbolic-functions>
+                 $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>:-Wl,-Bsymbolic-functions>
+                 -Wl,-O1)
+
 # tvmx_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
 # A GoogleTest executable in bin/tests, registered with CTest test by test.
 function(tvmx_add_test name)

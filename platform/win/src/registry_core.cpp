@@ -68,6 +68,28 @@ LONG ensure_path(sqlite3* db, KeyId root, const std::vector<std::string>& parts,
     return ERROR_SUCCESS;
 }
 
+// The key that HKEY_CLASSES_ROOT stands for, once found on the current
+// connection: nearly every COM call starts there, and finding it again is two
+// reads of the store each time. Forgotten with the connection, or when the key
+// turns out to be gone (it is then found or made again).
+struct ClassesRoot {
+    std::uint64_t generation = 0;
+    KeyId id = 0;
+};
+
+ClassesRoot& classes_root() {
+    static auto* root = new ClassesRoot();
+    return *root;
+}
+
+// True when `key` was resolved from a remembered id, which is now forgotten.
+bool forget_remembered(HKEY key) {
+    ClassesRoot& root = classes_root();
+    if (key != HKEY_CLASSES_ROOT || !root.id) return false;
+    root.id = 0;
+    return true;
+}
+
 LONG resolve(sqlite3* db, HKEY key, Resolved& out) {
     if (is_predefined(key)) {
         out.access = KEY_ALL_ACCESS;
@@ -79,7 +101,17 @@ LONG resolve(sqlite3* db, HKEY key, Resolved& out) {
             out.id = kUsers;
             return ERROR_SUCCESS;
         }
-        if (key == HKEY_CLASSES_ROOT) return ensure_path(db, kLocalMachine, {"Software", "Classes"}, out.id);
+        if (key == HKEY_CLASSES_ROOT) {
+            ClassesRoot& root = classes_root();
+            std::uint64_t generation = Store::instance().generation();
+            if (root.generation == generation && root.id) {
+                out.id = root.id;
+                return ERROR_SUCCESS;
+            }
+            LONG rc = ensure_path(db, kLocalMachine, {"Software", "Classes"}, out.id);
+            root = rc == ERROR_SUCCESS ? ClassesRoot{generation, out.id} : ClassesRoot{};
+            return rc;
+        }
         return ensure_path(db, kUsers, {current_user_name()}, out.id);
     }
     auto& handles = live_handles();
@@ -98,21 +130,27 @@ LONG with_key(HKEY key, bool write, REGSAM needed, Body body) {
     std::lock_guard lock(store.mutex());
     sqlite3* db = store.db();
     if (!db) return ERROR_CANTOPEN;
-    Resolved r;
-    if (LONG rc = resolve(db, key, r); rc != ERROR_SUCCESS) return rc;
-    if (needed && !(r.access & needed)) return ERROR_ACCESS_DENIED;
-    sql::Transaction txn(db, write);
-    if (!txn.begun()) return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
-    Keys keys(db);
-    if (!keys.exists(r.id)) return keys.failed() ? ERROR_CANTREAD : ERROR_KEY_DELETED;
-    LONG rc = body(keys, r);
-    if (keys.failed()) {
-        store.set_error(sqlite3_errmsg(db));
-        return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+    for (bool retried = false;; retried = true) {
+        Resolved r;
+        if (LONG rc = resolve(db, key, r); rc != ERROR_SUCCESS) return rc;
+        if (needed && !(r.access & needed)) return ERROR_ACCESS_DENIED;
+        sql::Transaction txn(db, write);
+        if (!txn.begun()) return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+        Keys keys(db);
+        if (!keys.exists(r.id)) {
+            if (keys.failed()) return ERROR_CANTREAD;
+            if (!retried && forget_remembered(key)) continue;  // found (or made) again, as on a first use
+            return ERROR_KEY_DELETED;
+        }
+        LONG rc = body(keys, r);
+        if (keys.failed()) {
+            store.set_error(sqlite3_errmsg(db));
+            return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+        }
+        if (rc != ERROR_SUCCESS) return rc;
+        if (!txn.commit()) return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+        return ERROR_SUCCESS;
     }
-    if (rc != ERROR_SUCCESS) return rc;
-    if (!txn.commit()) return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
-    return ERROR_SUCCESS;
 }
 
 }  // namespace

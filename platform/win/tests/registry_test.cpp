@@ -235,6 +235,15 @@ TEST_F(Registry, ClassesRootIsMachineSoftwareClasses) {
     EXPECT_EQ(value, u"back");
     // HKCU is a tree of its own.
     EXPECT_EQ(win::reg_get_string(HKEY_CURRENT_USER, u"Software\\Classes\\Other", u"", value), ERROR_FILE_NOT_FOUND);
+
+    // The classes key removed as a whole (a new key has a new id) is made again
+    // at its next use, for reading and for writing.
+    ASSERT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Classes"), ERROR_SUCCESS);
+    EXPECT_EQ(win::reg_get_string(HKEY_CLASSES_ROOT, u"other", u"", value), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\Classes"), ERROR_SUCCESS);
+    ASSERT_EQ(win::reg_set_string(HKEY_CLASSES_ROOT, u"Again", u"", u"made"), ERROR_SUCCESS);
+    ASSERT_EQ(win::reg_get_string(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Again", u"", value), ERROR_SUCCESS);
+    EXPECT_EQ(value, u"made");
 }
 
 TEST_F(Registry, NarrowFormsAndTypedHelpers) {

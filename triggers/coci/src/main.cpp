@@ -36,6 +36,7 @@ const triggers::ResourcesClassInfo kResourcesClass = {&CLSID_CociResources, &IID
 }  // namespace
 
 int main(int argc, char** argv) {
+    triggers::keep_freed_memory();
     CoInitialize(nullptr);
     int code = coci::kExitError;
     std::optional<triggers::TriggerTexts> texts;

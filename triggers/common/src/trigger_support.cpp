@@ -1,5 +1,7 @@
 #include "triggers/trigger_support.h"
 
+#include <malloc.h>
+
 #include "com/bstr_text.h"
 #include "ui/message_box.h"
 #include "win/text.h"
@@ -34,5 +36,13 @@ std::string raw_command_line(int argc, char** argv) {
 }
 
 int exit_status(unsigned long code) { return static_cast<int>(code & 0xFFu); }
+
+void keep_freed_memory() {
+    // Freed memory at the top of the heap is kept up to 64 MB, and blocks of up
+    // to 32 MB come from the heap rather than from a mapping of their own.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TOP_PAD, 4 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+}
 
 }  // namespace triggers

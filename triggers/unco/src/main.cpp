@@ -179,6 +179,7 @@ private:
 }  // namespace
 
 int main() {
+    triggers::keep_freed_memory();
     CoInitialize(nullptr);
     unsigned long code = 0;
     {

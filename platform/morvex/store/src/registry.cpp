@@ -1,5 +1,9 @@
 #include "morvex/store/registry.h"
 
+#include <sqlite3.h>
+
+#include <tuple>
+
 #include "morvex/store/sqlite.h"
 #include "morvex/store/status.h"
 
@@ -96,7 +100,19 @@ void Registry::create(const Host& host) {
     tx.commit();
 }
 
-Registry::Registry(const Host& host) {
+// A process resolves the same few tags and UUIDs many times (every property of
+// an automation object looks its VOB up again). An answer is kept while no
+// connection has committed a change since: PRAGMA data_version tells of other
+// connections' commits, the connection's own change count of its own. Inside a
+// transaction nothing is kept or used, since the transaction may roll back.
+struct Registry::FindMemo {
+    static constexpr std::size_t kMaxPages = 256;
+    std::int64_t data_version = -1;
+    std::int64_t own_changes = -1;
+    std::map<std::tuple<int, std::string, int, std::string, std::int64_t, int>, RegistryPage> pages;
+};
+
+Registry::Registry(const Host& host) : memo_(std::make_unique<FindMemo>()) {
     host.require_initialised();
     db_ = std::make_unique<sql::Db>(host.registry_file(), false);
     int version = db_->schema_version();
@@ -204,6 +220,31 @@ RegistryPage Registry::find(int kind, const std::string& region, int key, const 
                             std::int64_t after, int max) {
     check_kind(kind);
     if (max < 1) return {};
+    const bool memo_usable = sqlite3_get_autocommit(db_->handle()) != 0;
+    auto memo_key = std::make_tuple(kind, region, key, value, after, max);
+    if (memo_usable) {
+        std::int64_t version = -1;
+        {
+            sql::Stmt v(*db_, "PRAGMA data_version");
+            if (v.step()) version = v.int64(0);
+        }
+        std::int64_t changes = sqlite3_total_changes64(db_->handle());
+        if (version != memo_->data_version || changes != memo_->own_changes ||
+            memo_->pages.size() >= FindMemo::kMaxPages) {
+            memo_->pages.clear();
+            memo_->data_version = version;
+            memo_->own_changes = changes;
+        }
+        auto it = memo_->pages.find(memo_key);
+        if (it != memo_->pages.end()) return it->second;
+    }
+    RegistryPage page = find_in_store(kind, region, key, value, after, max);
+    if (memo_usable) memo_->pages.emplace(std::move(memo_key), page);
+    return page;
+}
+
+RegistryPage Registry::find_in_store(int kind, const std::string& region, int key, const std::string& value,
+                                     std::int64_t after, int max) {
     sql::Stmt s(*db_,
                 "SELECT e.id, e.region, k.key, k.value FROM "
                 "(SELECT id, region FROM entries WHERE kind = ?1 AND (?2 = '' OR region = ?2) AND id > ?3 "

@@ -237,6 +237,40 @@ TEST_F(StoreTest, RemovalsStayInsideTheHost) {
     EXPECT_TRUE(std::filesystem::is_directory(keep.path() / "data"));
 }
 
+// A tag is looked up again and again in one process; every answer must still
+// follow what any connection committed, and nothing a rolled-back transaction
+// wrote.
+TEST_F(StoreTest, FindFollowsCommitsOfEveryConnectionAndIgnoresRollbacks) {
+    Registry& mine = store_->registry();
+    Registry other{Host(host_.root())};
+    auto found = [&](Registry& r, const std::string& tag) {
+        return r.find(kRgyVobTag, "", kKeyTagName, tag, 0, 8).entries.size();
+    };
+    RegistryEntry tag;
+    tag.kind = kRgyVobTag;
+    tag.keys = {{kKeyTagName, "\\late"}, {kKeyReplicaUuid, Uuid::generate().to_string()}};
+
+    EXPECT_EQ(found(mine, "\\late"), 0u);
+    std::int64_t id = other.add(tag);                     // another connection's commit
+    EXPECT_EQ(found(mine, "\\late"), 1u);
+    EXPECT_EQ(found(mine, "\\late"), 1u);
+    other.remove(id);
+    EXPECT_EQ(found(mine, "\\late"), 0u);
+
+    {
+        sql::Transaction tx(mine.db());                   // own change, rolled back
+        mine.add(tag);
+        EXPECT_EQ(found(mine, "\\late"), 1u);
+    }
+    EXPECT_EQ(found(mine, "\\late"), 0u);
+    EXPECT_EQ(found(other, "\\late"), 0u);
+    id = mine.add(tag);                                   // own commit
+    EXPECT_EQ(found(mine, "\\late"), 1u);
+    EXPECT_EQ(found(other, "\\late"), 1u);
+    mine.remove(id);
+    EXPECT_EQ(found(mine, "\\late"), 0u);
+}
+
 TEST_F(StoreTest, RegionsParametersAndSchemaVersions) {
     Registry& r = store_->registry();
     EXPECT_EQ(r.default_region(), kDefaultRegion);

@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "sqlite_util.h"
 #include "tavrel/store/error.h"
@@ -121,11 +122,29 @@ std::string Record::commit() {
         sql::Statement del_list(db, "DELETE FROM list_values WHERE dbid = ? AND field = ?");
         sql::Statement put_scalar(db, "INSERT INTO field_values(dbid, field, value) VALUES(?, ?, ?)");
         sql::Statement put_list(db, "INSERT INTO list_values(dbid, field, position, value) VALUES(?, ?, ?, ?)");
+        sql::Statement get_list(db, "SELECT value FROM list_values WHERE dbid = ? AND field = ? ORDER BY position");
         for (const auto& [field, v] : edit.values) {
             if (v.is_list) {
-                del_list.bind(1, dbid_).bind(2, field).run();
-                del_list.reset();
-                for (std::size_t i = 0; i < v.items.size(); ++i) {
+                // Most edits of a list only append to it (a change set gains an
+                // entry): the stored rows that the new list begins with stay, and
+                // only the rows after them are written. Any other edit rewrites
+                // the list. Either way the rows are those of the new list.
+                std::size_t kept = 0;
+                get_list.bind(1, dbid_).bind(2, field);
+                while (get_list.step()) {
+                    if (kept == v.items.size() || get_list.text(0) != v.items[kept]) {
+                        kept = SIZE_MAX;
+                        break;
+                    }
+                    ++kept;
+                }
+                get_list.reset();
+                if (kept == SIZE_MAX) {
+                    kept = 0;
+                    del_list.bind(1, dbid_).bind(2, field).run();
+                    del_list.reset();
+                }
+                for (std::size_t i = kept; i < v.items.size(); ++i) {
                     put_list.bind(1, dbid_).bind(2, field).bind(3, static_cast<std::int64_t>(i)).bind(4, v.items[i]);
                     put_list.run();
                     put_list.reset();

@@ -106,6 +106,34 @@ TEST_F(EditFixture, ListFieldsAreLiveWhileEditedAndRefuseMissingValues) {
     EXPECT_EQ(reader->value("objects").items, (std::vector<std::string>{v2->display_name()}));
 }
 
+// A commit writes only what an edit appended to a list, and rewrites the list
+// for any other edit; another session must read exactly the committed list
+// after each kind of edit.
+TEST_F(EditFixture, EveryKindOfListEditIsStoredExactly) {
+    std::vector<std::string> v;
+    for (int i = 0; i < 4; ++i) v.push_back(vob_object(*a)->display_name());
+    auto cs = a->new_record("mx_change_set");
+    EXPECT_EQ(cs->commit(), "");
+    auto reader = b->get_record("mx_change_set", cs->display_name());
+    const std::vector<std::vector<std::string>> lists = {
+        {v[0]},                      // first entry
+        {v[0], v[1], v[2]},          // appended
+        {v[0], v[1], v[2]},          // unchanged
+        {v[0], v[2]},                // one taken from the middle
+        {v[0], v[2], v[2], v[3]},    // appended, a value twice
+        {v[0], v[2]},                // cut back to its beginning
+        {v[3], v[0], v[2]},          // same values, another order
+        {},                          // emptied
+        {v[1]},
+    };
+    for (const auto& list : lists) {
+        a->edit(*cs, "Add");
+        EXPECT_EQ(cs->set_field("objects", {true, "", list}), "");
+        EXPECT_EQ(cs->commit(), "");
+        EXPECT_EQ(reader->value("objects").items, list);
+    }
+}
+
 TEST_F(EditFixture, ValidationKeepsTheEditOpen) {
     auto d = a->new_record("defect");
     EXPECT_NE(d->validate(), "");

@@ -60,6 +60,12 @@ void report_titled(std::u16string_view title, Compose&& compose) {
 // and tabs, as they stand, without any quoting).
 std::string raw_command_line(int argc, char** argv);
 
+// Keeps the memory a trigger program frees for its own later use instead of
+// giving it back to the system at once: a run is short, and the stores free
+// and take again the same large buffers many times, each time faulting in
+// fresh pages. Called first thing in main.
+void keep_freed_memory();
+
 // The process exit status for a code: only the low eight bits reach the
 // parent on this system (0x80040005 arrives as 5).
 int exit_status(unsigned long code);

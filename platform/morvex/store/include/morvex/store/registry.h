@@ -112,7 +112,12 @@ public:
     void clear_param(int number);
 
 private:
+    RegistryPage find_in_store(int kind, const std::string& region, int key, const std::string& value,
+                               std::int64_t after, int max);
+    // Answers of find() kept while the store stays unchanged (registry.cpp).
+    struct FindMemo;
     std::unique_ptr<sql::Db> db_;
+    std::unique_ptr<FindMemo> memo_;
 };
 
 }  // namespace morvex
