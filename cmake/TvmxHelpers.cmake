@@ -7,6 +7,14 @@ add_compile_options(-fno-semantic-interposition)
 add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:-Wl,-Bsymbolic-functions>
                  $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,MODULE_LIBRARY>:-Wl,-Bsymbolic-functions>
                  -Wl,-O1)
+# Programs name the C++ runtime and SQLite first among their libraries. Both
+# bind all their own symbols when they are loaded, and the dynamic linker looks
+# each one up in the libraries in that order: found at once instead of after
+# every library of ours. (Left out under the sanitizers, whose runtime must
+# come first.)
+if(NOT TVMX_SANITIZE)
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-Wl,--no-as-needed,-lstdc++,-lsqlite3>)
+endif()
 
 # tvmx_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
 # A GoogleTest executable in bin/tests, registered with CTest test by test.
