@@ -4,6 +4,7 @@
 #include "mxl/mxl_event.h"
 #include "mxl/mxl_nil_body.h"
 #include "mxl/mxl_trigger_type.h"
+#include "mxl_type_apply.h"
 
 namespace {
 
@@ -30,28 +31,27 @@ void MXL_TriggerTypeRep::info(GCL_Status& status, MXL_TriggerTypeInfo& out) cons
     status.clear();
 }
 
-void MXL_TriggerTypeRep::apply(GCL_Status& status, const MXL_Update& request, const GCL_String& comment) {
-    GCL_Status redefinition;
-    MXL_TriggerTypeUpdate update(request);
-    if (update.has_type_changes()) {
-        GCL_ImsgCapture capture(redefinition);
-        MXL_EventInfo event(comment, vob);
-        MXL_TriggerTypeInfo definition;
-        if (update.has_info())
-            definition = update.info();
-        else
-            info(redefinition, definition);
-        if (redefinition.ok()) {
-            vob_trtype_info_t record{};
-            definition.to_record(redefinition, record, STG_AREA_HEAP);
-            if (redefinition.ok())
-                redefinition.set(vob_trtype_redefine(vob.vob_handle(), dbid, &record, view_tag_text().c_str(),
-                                                     &event.record()));
-            vob_trtype_free_info(&record);
-        }
-    }
-    MXL_TypeObjRep::apply(status, request, comment);
-    if (status.ok() && redefinition.failed()) status = redefinition;
+void MXL_TriggerTypeRep::redefine(GCL_Status& status, const MXL_TriggerTypeUpdate& update,
+                                  const GCL_String& comment) const {
+    status.clear();
+    if (!update.has_type_changes()) return;
+    GCL_ImsgCapture capture(status);
+    MXL_EventInfo event(comment, vob);
+    MXL_TriggerTypeInfo definition;
+    if (update.has_info())
+        definition = update.info();
+    else
+        info(status, definition);
+    if (status.failed()) return;
+    vob_trtype_info_t record{};
+    definition.to_record(status, record, STG_AREA_HEAP);
+    if (status.ok())
+        status.set(vob_trtype_redefine(vob.vob_handle(), dbid, &record, view_tag_text().c_str(), &event.record()));
+    vob_trtype_free_info(&record);
+}
+
+void MXL_TriggerTypeRep::apply(GCL_Status& status, const MXL_Update& update, const GCL_String& comment) {
+    mxl_apply_type_update<MXL_TriggerTypeUpdate>(*this, status, update, comment);
 }
 
 std::ostream& MXL_TriggerTypeRep::print(std::ostream& out) const {

@@ -26,6 +26,9 @@ public:
     // the second part; the caller sees its status when that part succeeded.
     void apply(GCL_Status& status, const MXL_Update& update, const GCL_String& comment) override;
     std::ostream& print(std::ostream& out) const override;
+    // The type part of apply: nothing without type changes, else the
+    // update's definition (or the current one) sent to the platform.
+    void redefine(GCL_Status& status, const MXL_TriggerTypeUpdate& update, const GCL_String& comment) const;
 };
 
 class MXL_TriggerType : public MXL_TypeObj {
