@@ -512,6 +512,15 @@ TEST(Checkout, ElementAndVersionThroughTheView) {
     latest.checkout(status, view(), GCL_String("unreserved"), true, false);
     EXPECT_EQ(status.code(), 0) << text_of(status);
     EXPECT_FALSE(v.versions_on_branch(v.element(c)->main_branch).back().reserved);
+    // Without a view tag: the view of the version's selector.
+    v.create_element("src/d.c", false, "text_file", "d", event);
+    MXL_Version in_its_view(status, selector(fixture().vob_root + "/src/d.c"), false);
+    in_its_view.checkout(status, GCL_String(), true, true);
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    MXL_Version by_dbid(status, fixture().vob, fixture().versions[2]);
+    by_dbid.checkout(status, GCL_String(), false, false);   // its selector names no view
+    EXPECT_NE(status.code(), 0);
+    EXPECT_EQ(checkouts_of(fixture().file), 0);
     // Not the latest version of its branch: refused.
     version(0).checkout(status, view(), GCL_String(), false, false);
     EXPECT_EQ(status.code(), TBS_ST_ERROR);
