@@ -24,14 +24,6 @@ Db::Db(const std::filesystem::path& file, bool create) : file_(file) {
         exec("PRAGMA journal_mode=WAL");
         exec("PRAGMA foreign_keys=ON");
         exec("PRAGMA synchronous=NORMAL");
-        // Trigger programs open the VOB and the registry once per element of a
-        // checkin: closing the last connection must not checkpoint and delete
-        // the log each time (the next process would create it again, with two
-        // syncs of the disk, and the close adds two more). The log stays beside
-        // the store and is checkpointed as it grows, kept short because the
-        // first connection of a process reads all of it.
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        exec("PRAGMA wal_autocheckpoint=100");
     } catch (...) {
         sqlite3_close(db_);
         db_ = nullptr;
