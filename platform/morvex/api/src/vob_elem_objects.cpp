@@ -11,6 +11,7 @@
 #include "morvex/vob_elem.h"
 #include "morvex/vob_obj.h"
 #include "morvex/vob_utl.h"
+#include "object_calls_support.h"
 
 namespace {
 
@@ -29,19 +30,7 @@ void require(bool ok, const char* call) {
     if (!ok) throw Error(morvex::kFailed, std::string(call) + ": bad arguments");
 }
 
-// The change's who and when as the store records it; a zero time is now.
-morvex::EventInfo event_from(const vob_event_info_t* event) {
-    morvex::EventInfo info = morvex::EventInfo::current();
-    if (!event) return info;
-    auto seconds = static_cast<std::int64_t>(static_cast<std::uint64_t>(event->time[0]) |
-                                             (static_cast<std::uint64_t>(event->time[1]) << 32));
-    if (seconds != 0) info.time = seconds;
-    if (event->user && *event->user) info.user = event->user;
-    if (event->group && *event->group) info.group = event->group;
-    if (event->host && *event->host) info.host = event->host;
-    info.comment = event->comment ? event->comment : "";
-    return info;
-}
+using morvex::api::event_from;
 
 morvex::VersionRecord version_of(morvex::Vob& v, Dbid version) {
     auto record = v.version(version);

@@ -6,16 +6,13 @@
 #include "morvex/api_support.h"
 #include "morvex/vob_hlink.h"
 #include "morvex/vob_obj.h"
+#include "object_calls_support.h"
 
 namespace {
 
 using namespace morvex;
 
-EventInfo event_from(const vob_event_info_t* event) {
-    EventInfo info = EventInfo::current();
-    if (event && event->comment) info.comment = event->comment;
-    return info;
-}
+using morvex::api::event_from;
 
 void copy_id(const Uuid& id, tbs_oid_t* out) { std::memcpy(out->bytes, id.bytes.data(), 16); }
 

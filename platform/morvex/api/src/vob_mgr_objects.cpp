@@ -5,16 +5,13 @@
 #include "morvex/api_support.h"
 #include "morvex/stg.h"
 #include "morvex/vob_mgr.h"
+#include "object_calls_support.h"
 
 namespace {
 
 using namespace morvex;
 
-EventInfo event_from(const vob_event_info_t* event) {
-    EventInfo info = EventInfo::current();
-    if (event && event->comment) info.comment = event->comment;
-    return info;
-}
+using morvex::api::event_from;
 
 struct ObjectCursor : api::Cursor {
     vob_t vob = 0;

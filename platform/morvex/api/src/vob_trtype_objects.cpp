@@ -7,6 +7,7 @@
 #include "morvex/stg.h"
 #include "morvex/sysutl.h"
 #include "morvex/vob_trtype.h"
+#include "object_calls_support.h"
 
 namespace {
 
@@ -30,18 +31,7 @@ T* heap_array(std::size_t count) {
     return static_cast<T*>(block);
 }
 
-morvex::EventInfo event_from(const vob_event_info_t* event) {
-    morvex::EventInfo info = morvex::EventInfo::current();
-    if (!event) return info;
-    auto seconds = static_cast<std::int64_t>(static_cast<std::uint64_t>(event->time[0]) |
-                                             (static_cast<std::uint64_t>(event->time[1]) << 32));
-    if (seconds != 0) info.time = seconds;
-    if (event->user && *event->user) info.user = event->user;
-    if (event->group && *event->group) info.group = event->group;
-    if (event->host && *event->host) info.host = event->host;
-    info.comment = event->comment ? event->comment : "";
-    return info;
-}
+using morvex::api::event_from;
 
 morvex::TypeRecord trigger_type(morvex::Vob& v, dbid_t trtype) {
     v.require_object(trtype);

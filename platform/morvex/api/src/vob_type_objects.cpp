@@ -8,6 +8,7 @@
 #include "morvex/stg.h"
 #include "morvex/store/vob.h"
 #include "morvex/vob_type.h"
+#include "object_calls_support.h"
 
 namespace {
 
@@ -16,11 +17,7 @@ using morvex::api::vob_of;
 
 using morvex::fail;
 
-morvex::EventInfo event_from(const vob_event_info_t* event) {
-    morvex::EventInfo info = morvex::EventInfo::current();
-    if (event && event->comment) info.comment = event->comment;
-    return info;
-}
+using morvex::api::event_from;
 
 // The type `type` of the VOB, of meta-type `mtype` unless that is 0.
 morvex::TypeRecord type_of(vob_t vob, dbid_t type, int mtype = 0) {

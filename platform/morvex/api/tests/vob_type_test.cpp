@@ -12,6 +12,7 @@
 
 #include "morvex/api_support.h"
 #include "morvex/testing.h"
+#include "morvex/vob_mgr.h"
 #include "tvmx_test/temp_host.h"
 
 namespace {
@@ -110,6 +111,33 @@ TEST_F(TypeCalls, Rename) {
     EXPECT_EQ(vob_obj_set_name(vob_, hltype_, 0, "Merge", nullptr, &event, 0, 0), TBS_ST_DUPLICATE);
     EXPECT_EQ(vob_obj_set_name(vob_, hltype_, 0, "bad name", nullptr, &event, 0, 0), TBS_ST_BAD_NAME);
     EXPECT_EQ(stored(hltype_).name(), "Renamed");
+}
+
+// The who, where and when of the caller's event record are what the change
+// records; what the record leaves empty is the current one.
+TEST_F(TypeCalls, ChangesRecordTheCallersEvent) {
+    char user[] = "builder", host[] = "buildhost", comment[] = "from the nightly run";
+    vob_event_info_t event{};
+    event.time[0] = 1700000000u;
+    event.user = user;
+    event.host = host;
+    event.comment = comment;
+    ASSERT_EQ(vob_obj_set_name(vob_, hltype_, 0, "Renamed", nullptr, &event, 0, 0), 0);
+    dbid_t label = 0;
+    ASSERT_EQ(vob_lbtype_create(vob_, "RELEASE", 0, 0, 0, 0, nullptr, &event, &label), 0);
+
+    Vob& v = api::store().vob("\\types");
+    const std::pair<Dbid, int> changes[] = {{hltype_, kEvModify}, {label, kEvCreate}};
+    for (auto [object, kind] : changes) {
+        SCOPED_TRACE(kind);
+        auto recorded = v.find_event(object, kind);
+        ASSERT_TRUE(recorded);
+        EXPECT_EQ(recorded->info.time, 1700000000);
+        EXPECT_EQ(recorded->info.user, "builder");
+        EXPECT_EQ(recorded->info.host, "buildhost");
+        EXPECT_EQ(recorded->info.group, EventInfo::current().group);
+        EXPECT_EQ(recorded->info.comment, "from the nightly run");
+    }
 }
 
 TEST_F(TypeCalls, RedefinitionsChangeAllOrNothing) {

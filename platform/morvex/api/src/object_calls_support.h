@@ -1,0 +1,26 @@
+#pragma once
+// Helpers the object calls over the store share (types, hyperlinks,
+// attributes, elements, trigger types).
+#include <cstdint>
+
+#include "morvex/store/objects.h"
+#include "morvex/vob_ob.h"
+
+namespace morvex::api {
+
+// The change's who and when as the caller's event record gives them; a null
+// record, a zero time or an empty user, group or host is the current one.
+inline EventInfo event_from(const vob_event_info_t* event) {
+    EventInfo info = EventInfo::current();
+    if (!event) return info;
+    auto seconds = static_cast<std::int64_t>(static_cast<std::uint64_t>(event->time[0]) |
+                                             (static_cast<std::uint64_t>(event->time[1]) << 32));
+    if (seconds != 0) info.time = seconds;
+    if (event->user && *event->user) info.user = event->user;
+    if (event->group && *event->group) info.group = event->group;
+    if (event->host && *event->host) info.host = event->host;
+    info.comment = event->comment ? event->comment : "";
+    return info;
+}
+
+}  // namespace morvex::api
