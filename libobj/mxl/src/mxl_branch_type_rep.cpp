@@ -11,13 +11,8 @@ void MXL_BranchTypeRep::redefine(GCL_Status& status, const MXL_BranchTypeUpdate&
     if (!update.has_type_changes()) return status.clear();
     GCL_ImsgCapture capture(status);
     int occurrence = 0;
-    if (update.has_occurs()) {
-        occurrence = update.occurs();
-    } else {
-        occurs(status, occurrence);
-        if (status.failed()) return;
-    }
-    int global = update.has_globalness() ? update.globalness() : MXL_GLOBALNESS_AS_IS;
+    if (!mxl_occurs_to_pass(*this, update, status, occurrence)) return;
+    int global = mxl_globalness_to_pass(update);
     MXL_EventInfo event(comment, vob);
     GCL_String view = view_tag_text();
     status.set(vob_brtype_redefine(vob.vob_handle(), dbid, occurrence, global, 0,

@@ -108,7 +108,7 @@ void MXL_ElementTypeRep::redefine(GCL_Status& status, const MXL_ElementTypeUpdat
         merge_type(status, merge);
         if (status.failed()) return;
     }
-    int global = update.has_globalness() ? update.globalness() : MXL_GLOBALNESS_AS_IS;
+    int global = mxl_globalness_to_pass(update);
     MXL_EventInfo event(comment, vob);
     GCL_String view = view_tag_text();
     status.set(vob_eltype_redefine(vob.vob_handle(), dbid, manager.length() ? manager.c_str() : nullptr, super, global,

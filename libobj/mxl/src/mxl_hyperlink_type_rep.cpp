@@ -69,12 +69,7 @@ void MXL_HyperlinkTypeRep::redefine(GCL_Status& status, const MXL_HyperlinkTypeU
     if (!update.has_type_changes()) return status.clear();
     GCL_ImsgCapture capture(status);
     int master = 0;
-    if (update.has_master_kind()) {
-        master = update.master_kind();
-    } else {
-        master_kind(status, master);
-        if (status.failed()) return;
-    }
+    if (!mxl_master_kind_to_pass(*this, update, status, master)) return;
     int from = 0, to = 0;
     if (update.has_from_occurs()) {
         from = update.from_occurs();
@@ -100,7 +95,7 @@ void MXL_HyperlinkTypeRep::redefine(GCL_Status& status, const MXL_HyperlinkTypeU
         MXL_AttributeType type = types.get<MXL_AttributeType>(i);
         if (type.rep()) dbids.push_back(type.dbid());
     }
-    int global = update.has_globalness() ? update.globalness() : MXL_GLOBALNESS_AS_IS;
+    int global = mxl_globalness_to_pass(update);
     MXL_EventInfo event(comment, vob);
     GCL_String view = view_tag_text();
     status.set(vob_hltype_redefine(vob.vob_handle(), dbid, from, to, global, 0, master,

@@ -11,19 +11,10 @@ void MXL_LabelTypeRep::redefine(GCL_Status& status, const MXL_LabelTypeUpdate& u
     if (!update.has_type_changes()) return status.clear();
     GCL_ImsgCapture capture(status);
     int master = 0, occurrence = 0;
-    if (update.has_master_kind()) {
-        master = update.master_kind();
-    } else {
-        master_kind(status, master);
-        if (status.failed()) return;
-    }
-    if (update.has_occurs()) {
-        occurrence = update.occurs();
-    } else {
-        occurs(status, occurrence);
-        if (status.failed()) return;
-    }
-    int global = update.has_globalness() ? update.globalness() : MXL_GLOBALNESS_AS_IS;
+    if (!mxl_master_kind_to_pass(*this, update, status, master) ||
+        !mxl_occurs_to_pass(*this, update, status, occurrence))
+        return;
+    int global = mxl_globalness_to_pass(update);
     MXL_EventInfo event(comment, vob);
     GCL_String view = view_tag_text();
     status.set(vob_lbtype_redefine(vob.vob_handle(), dbid, occurrence, global, 0, master,
