@@ -8,23 +8,11 @@
 #include "mxl/mxl_messages.h"
 #include "mxl/mxl_nil_body.h"
 #include "mxl/mxl_vob_object_cache.h"
+#include "mxl_scratch_area.h"
 
 namespace {
 
 const char* const kSource = "\\libobj\\mxl\\mxl_hyperlink_arrow_rep";
-
-// A 4096-byte area for records fetched from another VOB, freed on leaving.
-class ScratchArea {
-public:
-    ScratchArea() : area_(stg_create_area(4096)) {}
-    ~ScratchArea() { stg_delete_area(&area_); }
-    ScratchArea(const ScratchArea&) = delete;
-    ScratchArea& operator=(const ScratchArea&) = delete;
-    stg_area_t get() const { return area_; }
-
-private:
-    stg_area_t area_;
-};
 
 }  // namespace
 
@@ -116,7 +104,7 @@ void MXL_HyperlinkArrowRep::end_object(GCL_Status& status, bool from, MXL_VobObj
     MXL_Oid hlink_id;
     hyperlink_oid(status, hlink_id);
     if (status.failed()) return;
-    ScratchArea area;
+    MXL_ScratchArea area;
     dbid_t there = 0;
     int rc = vob_obj_oid_to_dbid(end_vob.vob_handle(), &hlink_id.raw(), &there);
     vob_hlink_rec_t record;
@@ -155,7 +143,7 @@ void MXL_HyperlinkArrowRep::hyperlink(GCL_Status& status, MXL_Hyperlink& out, bo
     }
     out = MXL_Hyperlink();
     if (!search) return status.set(MXL_ST_BAD_VALUE);
-    ScratchArea area;
+    MXL_ScratchArea area;
     dbid_t there = 0;
     int rc = vob_obj_oid_to_dbid(hlink_vob.vob_handle(), &hlink_id.raw(), &there);
     vob_hlink_rec_t record;

@@ -10,24 +10,13 @@
 #include "mxl/mxl_messages.h"
 #include "mxl/mxl_nil_body.h"
 #include "mxl/mxl_vob_object_cache.h"
+#include "mxl_scratch_area.h"
 
 namespace {
 
 const char* const kSource = "\\libobj\\mxl\\mxl_hyperlink_rep";
 
 const msg_table* hyperlink_table() { return _mxl_hyperlink_mxl_msg_table_adr(); }
-
-class ScratchArea {
-public:
-    ScratchArea() : area_(stg_create_area(4096)) {}
-    ~ScratchArea() { stg_delete_area(&area_); }
-    ScratchArea(const ScratchArea&) = delete;
-    ScratchArea& operator=(const ScratchArea&) = delete;
-    stg_area_t get() const { return area_; }
-
-private:
-    stg_area_t area_;
-};
 
 // The text naming an end in `view`: its selector there (empty: none), else
 // its own selector. An end without object is named by nothing.
@@ -156,7 +145,7 @@ void MXL_HyperlinkRep::to_end(GCL_Status& status, MXL_Vob& end_vob, dbid_t& end_
 
 void MXL_HyperlinkRep::format(GCL_Status& status, GCL_String& out, const MXL_ViewTag& view, int ends) {
     out = GCL_String("");
-    ScratchArea area;
+    MXL_ScratchArea area;
     GCL_ImsgCapture capture(status);
     char* text = nullptr;
     int rc = 0;
