@@ -31,26 +31,11 @@ constexpr std::size_t kPathSize = 1024;
 constexpr int kDirectoryMetaType = 2;
 constexpr int kTriggerBatch = 16;
 
-const msg_table* main_table() { return _mxl_mxl_msg_table_adr(); }
-
 }  // namespace
 
 MXL_ElementRep::MXL_ElementRep(GCL_Status& status, const MXL_Vob& vob, const dbid_t& dbid)
     : MXL_FileSysObjRep(status, vob, dbid, false) {
-    GCL_ImsgCapture capture(status);
-    int found = 0;
-    meta_type(status, found);
-    if (status.failed()) {
-        reset();
-        imsg_print(MXL_CLASS_ERROR, main_table(), kMsgElementMetaTypeUnreadable);
-        return;
-    }
-    if (!mxl_is_element_meta_type(found)) {
-        reject_meta_type(status, kMsgElementMetaType, found);
-        return;
-    }
-    meta_type_ = found;
-    status.clear();
+    check_meta_type(status, mxl_is_element_meta_type, kMsgElementMetaType, kMsgElementMetaTypeUnreadable);
 }
 
 MXL_ElementRep::MXL_ElementRep(GCL_Status& status, const MXL_ObjSelector& selector) {
@@ -64,12 +49,7 @@ MXL_ElementRep::MXL_ElementRep(GCL_Status& status, const MXL_ObjSelector& select
         if (rc != 0) {
             status.set(rc);
         } else {
-            MXL_Vob object_vob(status, handle);
-            if (status.ok()) {
-                vob = object_vob;
-                dbid = object;
-                cached_selector_ = selector;
-            }
+            hold_resolved(status, handle, object, selector);
         }
     }
     if (status.ok()) return;

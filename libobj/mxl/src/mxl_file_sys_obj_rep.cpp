@@ -74,12 +74,9 @@ int MXL_FileSysObjRep::resolve_file_sys(GCL_Status& status, const MXL_ObjSelecto
             status.set(rc);
             return 0;
         }
-        MXL_Vob object_vob(status, handle);
+        hold_resolved(status, handle, object, selector);
         if (status.failed()) return 0;
-        vob = object_vob;
-        dbid = object;
         meta_type_ = found;
-        cached_selector_ = selector;
         return found;
     }
     resolve_by_id(status, selector);
@@ -100,6 +97,33 @@ void MXL_FileSysObjRep::reject_meta_type(GCL_Status& status, int message, int fo
     reset();
     status.set(MXL_ST_WRONG_SELECTOR_KIND);
     imsg_print(MXL_CLASS_ERROR, main_table(), message, vob_utl_mtype_to_str(found));
+}
+
+void MXL_FileSysObjRep::check_meta_type(GCL_Status& status, bool (*accepts)(int), int mismatch_message,
+                                        int unreadable_message) {
+    GCL_ImsgCapture capture(status);
+    int found = 0;
+    meta_type(status, found);
+    if (status.failed()) {
+        reset();
+        imsg_print(MXL_CLASS_ERROR, main_table(), unreadable_message);
+        return;
+    }
+    if (!accepts(found)) {
+        reject_meta_type(status, mismatch_message, found);
+        return;
+    }
+    meta_type_ = found;
+    status.clear();
+}
+
+void MXL_FileSysObjRep::hold_resolved(GCL_Status& status, vob_t handle, dbid_t object,
+                                      const MXL_ObjSelector& selector) {
+    MXL_Vob object_vob(status, handle);
+    if (status.failed()) return;
+    vob = object_vob;
+    dbid = object;
+    cached_selector_ = selector;
 }
 
 // ---- pathnames

@@ -37,20 +37,7 @@ bool mxl_is_version_meta_type(int meta_type) { return meta_type == 3 || meta_typ
 
 MXL_VersionRep::MXL_VersionRep(GCL_Status& status, const MXL_Vob& vob, const dbid_t& dbid)
     : MXL_FileSysObjRep(status, vob, dbid, false) {
-    GCL_ImsgCapture capture(status);
-    int found = 0;
-    meta_type(status, found);
-    if (status.failed()) {
-        reset();
-        imsg_print(MXL_CLASS_ERROR, main_table(), kMsgVersionMetaTypeUnreadable);
-        return;
-    }
-    if (!mxl_is_version_meta_type(found)) {
-        reject_meta_type(status, kMsgVersionMetaType, found);
-        return;
-    }
-    meta_type_ = found;
-    status.clear();
+    check_meta_type(status, mxl_is_version_meta_type, kMsgVersionMetaType, kMsgVersionMetaTypeUnreadable);
 }
 
 MXL_VersionRep::MXL_VersionRep(GCL_Status& status, const MXL_ObjSelector& selector, bool snapshot) {
@@ -73,12 +60,7 @@ MXL_VersionRep::MXL_VersionRep(GCL_Status& status, const MXL_ObjSelector& select
             status.set(rc);
             imsg_print(MXL_CLASS_ERROR, main_table(), kMsgNotAVersion);
         } else {
-            MXL_Vob object_vob(status, handle);
-            if (status.ok()) {
-                vob = object_vob;
-                dbid = object;
-                cached_selector_ = selector;
-            }
+            hold_resolved(status, handle, object, selector);
         }
     }
     if (status.ok()) return;

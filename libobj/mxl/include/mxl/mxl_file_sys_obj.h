@@ -57,6 +57,14 @@ protected:
     int resolve_file_sys(GCL_Status& status, const MXL_ObjSelector& selector);
     // Resets the body, sets 1072 and prints `message` with the meta-type's name.
     void reject_meta_type(GCL_Status& status, int message, int meta_type);
+    // Reads the held object's meta-type: one that `accepts` takes is kept and
+    // clears the status; another is rejected as above with `mismatch_message`;
+    // a failed read resets the body and prints `unreadable_message`.
+    void check_meta_type(GCL_Status& status, bool (*accepts)(int), int mismatch_message, int unreadable_message);
+    // Holds the object a resolver found: the VOB of that handle, the object
+    // and the selector it was found by; nothing changes when that VOB cannot
+    // be opened (the status says why).
+    void hold_resolved(GCL_Status& status, vob_t handle, dbid_t object, const MXL_ObjSelector& selector);
 };
 
 // The handle; everything of MXL_VobObject applies.
