@@ -10,6 +10,7 @@
 #include "mxl/mxl_messages.h"
 #include "mxl/mxl_nil_body.h"
 #include "mxl/mxl_vob_object_cache.h"
+#include "mxl_platform_selector.h"
 #include "mxl_scratch_area.h"
 
 namespace {
@@ -179,16 +180,7 @@ void MXL_HyperlinkRep::format(GCL_Status& status, GCL_String& out, const MXL_Vie
 }
 
 void MXL_HyperlinkRep::make_selector(GCL_Status& status, const MXL_ViewTag& view_tag, MXL_ObjSelector& out) const {
-    char buffer[1024] = {};
-    int rc = 0;
-    {
-        GCL_Status own;
-        GCL_ImsgCapture capture(own);
-        rc = vob_obj_get_selector(vob.vob_handle(), dbid, sizeof buffer, buffer);
-    }
-    if (rc != 0) return MXL_VobObjectRep::make_selector(status, view_tag, out);
-    MXL_ObjSelector parsed(status, GCL_String(buffer));
-    out = parsed;
+    mxl_platform_selector(*this, status, view_tag, out);
 }
 
 // ---- MXL_Hyperlink

@@ -12,6 +12,7 @@
 #include "mxl/mxl_messages.h"
 #include "mxl/mxl_nil_body.h"
 #include "mxl/mxl_type_obj.h"
+#include "mxl_platform_selector.h"
 
 namespace {
 
@@ -171,17 +172,22 @@ void MXL_NamedObjRep::apply(GCL_Status& status, const MXL_Update& update, const 
 
 // ---- selectors
 
-void MXL_NamedObjRep::make_selector(GCL_Status& status, const MXL_ViewTag& view_tag, MXL_ObjSelector& out) const {
-    char buffer[1024];
+void mxl_platform_selector(const MXL_VobObjectRep& object, GCL_Status& status, const MXL_ViewTag& view_tag,
+                           MXL_ObjSelector& out) {
+    char buffer[1024] = {};
     int rc = 0;
     {
         GCL_Status own;
         GCL_ImsgCapture capture(own);
-        rc = vob_obj_get_selector(vob.vob_handle(), dbid, sizeof buffer, buffer);
+        rc = vob_obj_get_selector(object.vob.vob_handle(), object.dbid, sizeof buffer, buffer);
     }
-    if (rc != 0) return MXL_VobObjectRep::make_selector(status, view_tag, out);
+    if (rc != 0) return object.MXL_VobObjectRep::make_selector(status, view_tag, out);
     MXL_ObjSelector parsed(status, GCL_String(buffer));
     out = parsed;
+}
+
+void MXL_NamedObjRep::make_selector(GCL_Status& status, const MXL_ViewTag& view_tag, MXL_ObjSelector& out) const {
+    mxl_platform_selector(*this, status, view_tag, out);
 }
 
 // ---- printing
