@@ -33,6 +33,8 @@ AttributeTypeDef definition_of(const vob_attype_vinfo_t* info) {
     AttributeTypeDef def;
     if (!info) return def;
     if (info->kind < kValInteger || info->kind > kValOpaque) fail(kFailed, "The value description has no valid kind");
+    if (info->enum_count > 0 && !info->enum_values)
+        fail(kFailed, "The value description lacks the enumerated values it counts");
     def.value_kind = info->kind;
     def.default_value = text_of(info->default_value);
     def.lower = text_of(info->lower);

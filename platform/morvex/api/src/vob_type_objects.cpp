@@ -92,6 +92,8 @@ std::string value_text(const vob_value_t& value) {
 
 morvex::AttributeTypeDef definition_of(const vob_attype_vinfo_t& info) {
     if (info.kind < 1 || info.kind > 5) fail(morvex::kFailed, "Value kind " + std::to_string(info.kind) + " is out of range");
+    if (info.enum_count > 0 && !info.enum_values)
+        fail(morvex::kFailed, "The value description lacks the enumerated values it counts");
     morvex::AttributeTypeDef def;
     def.value_kind = info.kind;
     if (info.default_value) def.default_value = value_text(*info.default_value);

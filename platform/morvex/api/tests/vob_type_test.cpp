@@ -178,6 +178,22 @@ TEST_F(TypeCalls, RedefinitionsChangeAllOrNothing) {
     EXPECT_EQ(stored(text_file_).merge_type, 2);
 }
 
+// A description that counts enumerated values it does not carry is refused
+// by creation and redefinition alike, and nothing changes.
+TEST_F(TypeCalls, DescriptionsWithoutTheirEnumeratedValuesAreRefused) {
+    vob_attype_vinfo_t hollow{};
+    hollow.kind = 4;
+    hollow.enum_count = 2;
+    vob_event_info_t event{};
+    dbid_t made = 0;
+    EXPECT_EQ(vob_attype_create(vob_, "Hollow", 0, 0, 0, 0, &hollow, nullptr, &event, &made), TBS_ST_ERROR);
+    EXPECT_FALSE(api::store().vob("\\types").find_type(kMtAttributeType, "Hollow"));
+    TypeRecord before = stored(attypes_[0]);
+    EXPECT_EQ(vob_attype_redefine(vob_, attypes_[0], 0, 3, 0, 0, &hollow, nullptr, &event), TBS_ST_ERROR);
+    EXPECT_EQ(stored(attypes_[0]).attribute.enum_values, before.attribute.enum_values);
+    EXPECT_EQ(stored(attypes_[0]).attribute.value_kind, before.attribute.value_kind);
+}
+
 TEST_F(TypeCalls, AttributeTypeDescriptionsReadBackQuotedStrings) {
     Vob& v = api::store().vob("\\types");
     TypeRecord s;
