@@ -1,6 +1,6 @@
 #pragma once
-// Helpers the object calls over the store share (types, hyperlinks,
-// attributes, elements, trigger types).
+// Helpers the object calls over the store share (VOB-level calls, types,
+// hyperlinks, attributes, elements, trigger types).
 #include <cstdint>
 
 #include "morvex/store/objects.h"

@@ -9,6 +9,7 @@
 #include "morvex/api_support.h"
 #include "morvex/sysutl.h"
 #include "morvex/vob_ob.h"
+#include "object_calls_support.h"
 
 namespace {
 
@@ -50,19 +51,7 @@ void fill_event(stg_area_t area, const morvex::EventInfo& info, int kind, morvex
     out->object = object;
 }
 
-// The change's who and when as the store records it; a zero time is now.
-morvex::EventInfo event_from(const vob_event_info_t* event) {
-    morvex::EventInfo info = morvex::EventInfo::current();
-    if (!event) return info;
-    std::int64_t seconds = static_cast<std::int64_t>(static_cast<std::uint64_t>(event->time[0]) |
-                                                     (static_cast<std::uint64_t>(event->time[1]) << 32));
-    if (seconds != 0) info.time = seconds;
-    if (event->user && *event->user) info.user = event->user;
-    if (event->group && *event->group) info.group = event->group;
-    if (event->host && *event->host) info.host = event->host;
-    info.comment = event->comment ? event->comment : "";
-    return info;
-}
+using morvex::api::event_from;
 
 // View numbers handed out by vob_ob_next_views: 1-based positions of tags.
 struct ViewNumbers {
