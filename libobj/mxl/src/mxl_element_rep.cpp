@@ -8,7 +8,6 @@
 #include "morvex/imsg.h"
 #include "morvex/pfm.h"
 #include "morvex/vob.h"
-#include "morvex/ops/cmd_utl_checkout.h"
 #include "morvex/vob_elem.h"
 #include "morvex/vob_type.h"
 #include "morvex/vob_utl.h"
@@ -18,6 +17,7 @@
 #include "mxl/mxl_trigger_type.h"
 #include "mxl/mxl_version.h"
 #include "mxl/mxl_view.h"
+#include "mxl_checkout.h"
 
 namespace {
 
@@ -92,13 +92,8 @@ void MXL_ElementRep::checkout(GCL_Status& status, const GCL_String& comment, boo
     MXL_ViewTag view_tag(status, view_tag_text());
     if (status.failed()) return;
     GCL_ImsgCapture capture(status);
-    MXL_Oid view_id;
-    GCL_String tag, host, storage;
-    view_tag.view_oid(status, view_id);
-    if (status.ok()) view_tag.tag_name(status, tag);
-    if (status.ok()) view_tag.host(status, host);
-    if (status.ok()) view_tag.storage_path(status, storage);
-    if (status.failed()) return;
+    MXL_CheckoutView in_view;
+    if (!mxl_read_checkout_view(status, view_tag, in_view)) return;
 
     // The selector's text without its version extension names the element
     // in the view. The platform takes at most 1023 characters: a longer
@@ -119,13 +114,8 @@ void MXL_ElementRep::checkout(GCL_Status& status, const GCL_String& comment, boo
     version.branch(status, branch);
     if (status.failed()) return;
 
-    MXL_EventInfo event(comment, vob);
-    int flags = (first_option ? 0 : CMD_UTL_CO_RESERVED) | (second_option ? CMD_UTL_CO_NQUERY : 0);
-    MXL_Uuid view_uuid(view_id);
-    dbid_t made = 0;
-    status.set(cmd_utl_checkout(vob.vob_handle(), stripped, stripped, dbid, branch.dbid(), version.dbid(),
-                                tag.c_str(), host.c_str(), storage.c_str(), &view_uuid.raw(), flags, nullptr, nullptr,
-                                &event.record(), nullptr, nullptr, &made));
+    mxl_run_checkout(status, vob, stripped, dbid, branch.dbid(), version.dbid(), in_view,
+                     mxl_checkout_flags(first_option, second_option), comment);
 }
 
 void MXL_ElementRep::list_trigger_types(GCL_Status& status, GCL_HandleList& out, int flag) const {

@@ -13,6 +13,7 @@
 #include "mxl/mxl_messages.h"
 #include "mxl/mxl_nil_body.h"
 #include "mxl/mxl_version.h"
+#include "mxl_checkout.h"
 
 namespace {
 
@@ -115,13 +116,8 @@ bool MXL_VersionRep::is_checked_out(GCL_Status& status) const {
 void MXL_VersionRep::checkout(GCL_Status& status, const MXL_ViewTag& view_tag, const GCL_String& comment,
                               bool first_option, bool second_option) const {
     GCL_ImsgCapture capture(status);
-    MXL_Oid view_id;
-    GCL_String tag, host, storage;
-    view_tag.view_oid(status, view_id);
-    if (status.ok()) view_tag.tag_name(status, tag);
-    if (status.ok()) view_tag.host(status, host);
-    if (status.ok()) view_tag.storage_path(status, storage);
-    if (status.failed()) return;
+    MXL_CheckoutView in_view;
+    if (!mxl_read_checkout_view(status, view_tag, in_view)) return;
 
     dbid_t element = 0, branch = 0;
     int rc = vob_ver_get_elem(vob.vob_handle(), dbid, &element);
@@ -134,13 +130,8 @@ void MXL_VersionRep::checkout(GCL_Status& status, const MXL_ViewTag& view_tag, c
     rc = vob_ver_get_branch(vob.vob_handle(), dbid, &branch);
     if (rc != 0) return status.set(rc);
 
-    MXL_EventInfo event(comment, vob);
-    int flags = CMD_UTL_CO_VERSION | (first_option ? 0 : CMD_UTL_CO_RESERVED) | (second_option ? CMD_UTL_CO_NQUERY : 0);
-    MXL_Uuid view_uuid(view_id);
-    dbid_t made = 0;
-    status.set(cmd_utl_checkout(vob.vob_handle(), element_path.c_str(), element_path.c_str(), element, branch, dbid,
-                                tag.c_str(), host.c_str(), storage.c_str(), &view_uuid.raw(), flags, nullptr,
-                                nullptr, &event.record(), nullptr, nullptr, &made));
+    mxl_run_checkout(status, vob, element_path.c_str(), element, branch, dbid, in_view,
+                     CMD_UTL_CO_VERSION | mxl_checkout_flags(first_option, second_option), comment);
 }
 
 // ---- MXL_Version
