@@ -2,8 +2,12 @@
 // Helpers the object calls over the store share (VOB-level calls, types,
 // hyperlinks, attributes, elements, trigger types).
 #include <cstdint>
+#include <string>
 
 #include "morvex/store/objects.h"
+#include "morvex/store/status.h"
+#include "morvex/store/vob.h"
+#include "morvex/vob.h"
 #include "morvex/vob_ob.h"
 
 namespace morvex::api {
@@ -21,6 +25,16 @@ inline EventInfo event_from(const vob_event_info_t* event) {
     if (event->host && *event->host) info.host = event->host;
     info.comment = event->comment ? event->comment : "";
     return info;
+}
+
+// The type `type` of the VOB, of meta-type `mtype` unless that is 0;
+// kNotFound when the VOB has no such type.
+inline TypeRecord type_of(vob_t vob, dbid_t type, int mtype = 0) {
+    auto record = vob_of(vob).type(static_cast<Dbid>(type));
+    if (!record || (mtype != 0 && record->object.mtype != mtype))
+        fail(kNotFound, "Object " + std::to_string(type) + " is no " + (mtype ? mtype_name(mtype) : "type") +
+                            " of the VOB");
+    return *record;
 }
 
 }  // namespace morvex::api

@@ -65,11 +65,8 @@ dbid_t create(vob_t vob, const TypeRecord& record, const vob_event_info_t* event
 
 int remove(const char* call, int mtype, vob_t vob, dbid_t type, const vob_event_info_t* event) {
     return api::guarded(call, [&] {
-        Vob& v = api::vob_of(vob);
-        auto object = v.object(type);
-        if (!object || object->mtype != mtype)
-            fail(kNotFound, "Object " + std::to_string(type) + " is no " + mtype_name(mtype) + " of the VOB");
-        v.remove_type(type, event_from(event));
+        api::type_of(vob, type, mtype);
+        api::vob_of(vob).remove_type(type, event_from(event));
     });
 }
 

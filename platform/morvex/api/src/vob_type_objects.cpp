@@ -19,14 +19,7 @@ using morvex::fail;
 
 using morvex::api::event_from;
 
-// The type `type` of the VOB, of meta-type `mtype` unless that is 0.
-morvex::TypeRecord type_of(vob_t vob, dbid_t type, int mtype = 0) {
-    auto record = vob_of(vob).type(static_cast<morvex::Dbid>(type));
-    if (!record || (mtype != 0 && record->object.mtype != mtype))
-        fail(morvex::kNotFound, "Object " + std::to_string(type) + " is no " +
-                                    (mtype ? morvex::mtype_name(mtype) : "type") + " of the VOB");
-    return *record;
-}
+using morvex::api::type_of;
 
 void copy_out(const std::string& text, int size, char* out) {
     if (!out || size <= 0) fail(morvex::kFailed, "no buffer");

@@ -140,6 +140,25 @@ TEST_F(TypeCalls, ChangesRecordTheCallersEvent) {
     }
 }
 
+// A type is deleted only through its own family's call.
+TEST_F(TypeCalls, DeletionsTakeOnlyTheirOwnKindOfType) {
+    vob_event_info_t event{};
+    struct Case { const char* what; std::function<int()> call; };
+    const Case refused[] = {
+        {"hyperlink type as label type", [&] { return vob_lbtype_delete(vob_, hltype_, 0, nullptr, &event); }},
+        {"element type as branch type", [&] { return vob_brtype_delete(vob_, c_source_, 0, nullptr, &event); }},
+        {"no object", [&] { return vob_attype_delete(vob_, 999999, 0, nullptr, &event); }},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), TBS_ST_NOT_FOUND);
+    }
+    EXPECT_EQ(stored(hltype_).name(), "Tracked");
+    EXPECT_EQ(stored(c_source_).name(), "c_source");
+    EXPECT_EQ(vob_hltype_delete(vob_, hltype_, 0, nullptr, &event), 0);
+    EXPECT_FALSE(api::store().vob("\\types").type(hltype_));
+}
+
 TEST_F(TypeCalls, RedefinitionsChangeAllOrNothing) {
     vob_event_info_t event{};
     // Globalness 3 keeps the stored one.
