@@ -41,25 +41,6 @@ morvex::TypeRecord trigger_type(morvex::Vob& v, dbid_t trtype) {
     return *type;
 }
 
-void fill(const morvex::TriggerTypeDef& def, vob_trtype_info_t* out) {
-    out->first_flag = def.first_flag ? 1 : 0;
-    out->second_flag = def.second_flag ? 1 : 0;
-    out->first_value = def.first_value;
-    out->second_value = def.second_value;
-    for (int op : def.operations)
-        if (op >= 1 && op <= kOperations) out->operations[(op - 1) / 32] |= 1u << ((op - 1) % 32);
-    out->actions = heap_array<vob_trtype_action_t>(def.actions.size());
-    for (const auto& action : def.actions) {
-        out->actions[out->action_count].kind = static_cast<std::uint32_t>(action.kind);
-        out->actions[out->action_count++].text = heap_text(action.text);
-    }
-    out->users = heap_array<char*>(def.users.size());
-    for (const auto& user : def.users) out->users[out->user_count++] = heap_text(user);
-    out->restrictions = heap_array<vob_trtype_restriction_t>(def.restrictions.size());
-    for (const auto& r : def.restrictions)
-        out->restrictions[out->restriction_count++] = {r.first, static_cast<std::int32_t>(r.second)};
-}
-
 morvex::TriggerTypeDef definition_of(const vob_trtype_info_t& info) {
     if (info.action_count < 0 || info.user_count < 0 || info.restriction_count < 0)
         throw Error(morvex::kFailed, "The trigger-type record has a negative count");
@@ -89,6 +70,29 @@ morvex::TriggerTypeDef definition_of(const vob_trtype_info_t& info) {
 
 }  // namespace
 
+namespace morvex::api {
+
+void fill_trigger_record(const TriggerTypeDef& def, vob_trtype_info_t* out) {
+    out->first_flag = def.first_flag ? 1 : 0;
+    out->second_flag = def.second_flag ? 1 : 0;
+    out->first_value = def.first_value;
+    out->second_value = def.second_value;
+    for (int op : def.operations)
+        if (op >= 1 && op <= kOperations) out->operations[(op - 1) / 32] |= 1u << ((op - 1) % 32);
+    out->actions = heap_array<vob_trtype_action_t>(def.actions.size());
+    for (const auto& action : def.actions) {
+        out->actions[out->action_count].kind = static_cast<std::uint32_t>(action.kind);
+        out->actions[out->action_count++].text = heap_text(action.text);
+    }
+    out->users = heap_array<char*>(def.users.size());
+    for (const auto& user : def.users) out->users[out->user_count++] = heap_text(user);
+    out->restrictions = heap_array<vob_trtype_restriction_t>(def.restrictions.size());
+    for (const auto& r : def.restrictions)
+        out->restrictions[out->restriction_count++] = {r.first, static_cast<std::int32_t>(r.second)};
+}
+
+}  // namespace morvex::api
+
 extern "C" {
 
 int vob_trtype_get_info(vob_t vob, dbid_t trtype, int, vob_trtype_info_t* info) {
@@ -97,7 +101,7 @@ int vob_trtype_get_info(vob_t vob, dbid_t trtype, int, vob_trtype_info_t* info) 
         if (!info) throw Error(morvex::kFailed, "vob_trtype_get_info: bad arguments");
         morvex::TypeRecord type = trigger_type(vob_of(vob), trtype);
         try {
-            fill(type.trigger, info);
+            morvex::api::fill_trigger_record(type.trigger, info);
         } catch (...) {
             vob_trtype_free_info(info);
             throw;

@@ -43,32 +43,19 @@ T* heap_array(std::size_t count) {
 
 vob_trtype_info_t* trigger_record(const TriggerTypeDef& def) {
     auto* record = heap_array<vob_trtype_info_t>(1);
-    record->first_flag = def.first_flag ? 1 : 0;
-    record->second_flag = def.second_flag ? 1 : 0;
-    record->first_value = def.first_value;
-    record->second_value = def.second_value;
-    for (int op : def.operations)
-        if (op >= 1 && op <= 112) record->operations[(op - 1) / 32] |= 1u << ((op - 1) % 32);
-    record->actions = heap_array<vob_trtype_action_t>(def.actions.size());
-    for (const TriggerAction& action : def.actions) {
-        record->actions[record->action_count].kind = static_cast<std::uint32_t>(action.kind);
-        record->actions[record->action_count++].text = heap_text(action.text);
+    try {
+        api::fill_trigger_record(def, record);
+    } catch (...) {
+        vob_trtype_free_info(record);
+        stg_free(record);
+        throw;
     }
-    record->users = heap_array<char*>(def.users.size());
-    for (const std::string& user : def.users) record->users[record->user_count++] = heap_text(user);
-    record->restrictions = heap_array<vob_trtype_restriction_t>(def.restrictions.size());
-    for (const TriggerRestriction& r : def.restrictions)
-        record->restrictions[record->restriction_count++] = {r.first, static_cast<std::int32_t>(r.second)};
     return record;
 }
 
 void free_trigger_record(vob_trtype_info_t* record) {
     if (!record) return;
-    for (int i = 0; i < record->action_count; ++i) stg_free(record->actions[i].text);
-    stg_free(record->actions);
-    for (int i = 0; i < record->user_count; ++i) stg_free(record->users[i]);
-    stg_free(record->users);
-    stg_free(record->restrictions);
+    vob_trtype_free_info(record);
     stg_free(record);
 }
 

@@ -23,6 +23,7 @@
 #include "morvex/pfm.h"
 #include "morvex/store/status.h"
 #include "morvex/store/store.h"
+#include "morvex/vob_trtype.h"
 
 namespace morvex::api {
 
@@ -89,5 +90,10 @@ int guarded_quiet(const char* name, Body&& body) {
         return kFailed;
     }
 }
+
+// Fills a zeroed trigger-type record from a definition, its arrays and texts
+// from the platform's heap. Throws std::bad_alloc when memory runs out; the
+// record then holds what was filled so far: free it with vob_trtype_free_info.
+void fill_trigger_record(const TriggerTypeDef& def, vob_trtype_info_t* out);
 
 }  // namespace morvex::api
