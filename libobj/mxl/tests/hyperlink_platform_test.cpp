@@ -2,7 +2,10 @@
 // link between two objects, links into another VOB and their deletion.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include "hyperlink_fixture.h"
+#include "morvex/store/sqlite.h"
 
 namespace {
 
@@ -44,6 +47,25 @@ TEST(HyperlinkPlatform, RecordsArrowsAndFinding) {
     EXPECT_EQ(vob_hlink_delete(ha, extra, nullptr, &info), 0);
     EXPECT_EQ(store().vob(kTagB).incoming(l.elem_b).size(), 1u);
     EXPECT_EQ(vob_hlink_delete(ha, extra, nullptr, &info), TBS_ST_NOT_FOUND);
+}
+
+TEST(HyperlinkPlatform, ALinkWhoseArrowCannotBeStoredIsNotMade) {
+    const Links& l = links();
+    vob_t ha = l.a.vob_handle(), hb = l.b.vob_handle();
+    sqlite3* other = store().vob(kTagB).db().handle();
+    ASSERT_EQ(sqlite3_exec(other, "CREATE TRIGGER no_arrows BEFORE INSERT ON incoming "
+                                  "BEGIN SELECT RAISE(ABORT, 'arrows refused'); END",
+                           nullptr, nullptr, nullptr), SQLITE_OK);
+    vob_event_info_t info;
+    dbid_t made = 0;
+    int rc = vob_hlink_create(ha, l.type_a, l.elem_a2, "", "", hb, l.elem_b, 0, "", 0, 0, 0, "", "", &info, &made);
+    ASSERT_EQ(sqlite3_exec(other, "DROP TRIGGER no_arrows", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    EXPECT_NE(rc, 0);
+    vob_t found_vob = 0;
+    dbid_t found = 0;
+    EXPECT_EQ(vob_obj_find_hlink(ha, l.elem_a2, hb, l.elem_b, l.type_a, &found_vob, &found), TBS_ST_NOT_FOUND);
+    EXPECT_EQ(store().vob(kTagB).incoming(l.elem_b).size(), 1u);
 }
 
 }  // namespace

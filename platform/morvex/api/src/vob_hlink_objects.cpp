@@ -115,7 +115,15 @@ dbid_t create(vob_t type_vob, dbid_t type, dbid_t from, const char* from_text, c
     from_ref.dbid = from;
     Dbid made = v.create_hyperlink(type, from_ref, to_ref, from_text ? from_text : "", to_text ? to_text : "",
                                    event_from(event));
-    if (across) api::vob_of(to_vob).add_incoming(api::vob_replica(type_vob), made, to);
+    if (across) {
+        // The arrow in the other VOB is part of the link: without it, take the link back.
+        try {
+            api::vob_of(to_vob).add_incoming(api::vob_replica(type_vob), made, to);
+        } catch (...) {
+            v.remove_hyperlink(made, event_from(event));
+            throw;
+        }
+    }
     return made;
 }
 
