@@ -31,13 +31,7 @@ bool MXL_HyperlinkCompositeRep::resolve(GCL_Status& status) {
 }
 
 void MXL_HyperlinkCompositeRep::hyperlink(GCL_Status& status, MXL_Hyperlink& out) {
-    if (!resolved()) {
-        MXL_Hyperlink found;
-        arrow_.hyperlink(status, found, true);
-        if (status.ok()) hyperlink_ = found;
-    } else {
-        status.clear();
-    }
+    resolve(status);
     out = hyperlink_;
 }
 
