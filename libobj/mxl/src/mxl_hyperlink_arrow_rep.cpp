@@ -14,6 +14,15 @@ namespace {
 
 const char* const kSource = "\\libobj\\mxl\\mxl_hyperlink_arrow_rep";
 
+// The record of the hyperlink `hlink_id` as `there` holds it, fetched into
+// `area`; the platform's result.
+int hyperlink_record_in(const MXL_Vob& there, const MXL_Oid& hlink_id, stg_area_t area, vob_hlink_rec_t& record) {
+    dbid_t object = 0;
+    int rc = vob_obj_oid_to_dbid(there.vob_handle(), &hlink_id.raw(), &object);
+    if (rc == 0) rc = vob_hlink_get_info(there.vob_handle(), object, area, &record);
+    return rc;
+}
+
 }  // namespace
 
 bool MXL_HyperlinkArrowRep::is_null() const { return handle_ == 0 || vob_.is_null(); }
@@ -105,11 +114,8 @@ void MXL_HyperlinkArrowRep::end_object(GCL_Status& status, bool from, MXL_VobObj
     hyperlink_oid(status, hlink_id);
     if (status.failed()) return;
     MXL_ScratchArea area;
-    dbid_t there = 0;
-    int rc = vob_obj_oid_to_dbid(end_vob.vob_handle(), &hlink_id.raw(), &there);
     vob_hlink_rec_t record;
-    if (rc == 0) rc = vob_hlink_get_info(end_vob.vob_handle(), there, area.get(), &record);
-    if (rc != 0) return status.set(rc);
+    if (int rc = hyperlink_record_in(end_vob, hlink_id, area.get(), record)) return status.set(rc);
     const vob_hlink_end_t& end = from ? record.from : record.to;
     if (end.unavailable) return status.set(MXL_ST_BAD_VALUE);
     out = MXL_VobObject(status, end_vob, end.object);
@@ -144,11 +150,8 @@ void MXL_HyperlinkArrowRep::hyperlink(GCL_Status& status, MXL_Hyperlink& out, bo
     out = MXL_Hyperlink();
     if (!search) return status.set(MXL_ST_BAD_VALUE);
     MXL_ScratchArea area;
-    dbid_t there = 0;
-    int rc = vob_obj_oid_to_dbid(hlink_vob.vob_handle(), &hlink_id.raw(), &there);
     vob_hlink_rec_t record;
-    if (rc == 0) rc = vob_hlink_get_info(hlink_vob.vob_handle(), there, area.get(), &record);
-    if (rc != 0) return status.set(rc);
+    if (int rc = hyperlink_record_in(hlink_vob, hlink_id, area.get(), record)) return status.set(rc);
     if (record.from.unavailable) return status.set(MXL_ST_BAD_VALUE);
     MXL_Hyperlink found(status, hlink_vob, record.hlink, 0);
     if (status.ok()) out = found;
