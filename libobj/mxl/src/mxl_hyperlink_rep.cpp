@@ -102,29 +102,27 @@ const vob_hlink_rec_t* MXL_HyperlinkRep::info(GCL_Status& status) {
     return &info_->info();
 }
 
-void MXL_HyperlinkRep::from_text(GCL_Status& status, GCL_String& out) {
+namespace {
+
+// The text of one end; an end the record marks unavailable is an error.
+void end_text(MXL_HyperlinkRep& link, GCL_Status& status, bool from, GCL_String& out) {
     GCL_ImsgCapture capture(status);
-    const vob_hlink_rec_t* record = info(status);
+    const vob_hlink_rec_t* record = link.info(status);
     if (!record) return;
-    if (record->from.unavailable) {
+    const vob_hlink_end_t& end = from ? record->from : record->to;
+    if (end.unavailable) {
         status.set(MXL_ST_BAD_VALUE);
-        imsg_print(MXL_CLASS_ERROR, hyperlink_table(), MXL_HMSG_FROM_UNAVAILABLE);
+        imsg_print(MXL_CLASS_ERROR, hyperlink_table(), from ? MXL_HMSG_FROM_UNAVAILABLE : MXL_HMSG_TO_UNAVAILABLE);
         return;
     }
-    out = GCL_String(record->from.text ? record->from.text : "");
+    out = GCL_String(end.text ? end.text : "");
 }
 
-void MXL_HyperlinkRep::to_text(GCL_Status& status, GCL_String& out) {
-    GCL_ImsgCapture capture(status);
-    const vob_hlink_rec_t* record = info(status);
-    if (!record) return;
-    if (record->to.unavailable) {
-        status.set(MXL_ST_BAD_VALUE);
-        imsg_print(MXL_CLASS_ERROR, hyperlink_table(), MXL_HMSG_TO_UNAVAILABLE);
-        return;
-    }
-    out = GCL_String(record->to.text ? record->to.text : "");
-}
+}  // namespace
+
+void MXL_HyperlinkRep::from_text(GCL_Status& status, GCL_String& out) { end_text(*this, status, true, out); }
+
+void MXL_HyperlinkRep::to_text(GCL_Status& status, GCL_String& out) { end_text(*this, status, false, out); }
 
 void MXL_HyperlinkRep::from_object(GCL_Status& status, MXL_VobObject& out) { end_object(status, true, out); }
 
