@@ -21,23 +21,23 @@ enum { kAttributeTypeBatch = 8 };
 
 // ---- queries
 
-void MXL_HyperlinkTypeRep::from_occurs(GCL_Status& status, int& out) const {
+namespace {
+
+// The occurrence of one end; `out` is left alone when it cannot be read.
+void end_occurs(const MXL_HyperlinkTypeRep& type, GCL_Status& status, bool from, int& out) {
     GCL_ImsgCapture capture(status);
-    int from = 0, to = 0;
-    int rc = vob_hltype_get_occurs(vob.vob_handle(), dbid, &from, &to);
+    int from_value = 0, to_value = 0;
+    int rc = vob_hltype_get_occurs(type.vob.vob_handle(), type.dbid, &from_value, &to_value);
     if (rc != 0) return status.set(rc);
-    out = from;
+    out = from ? from_value : to_value;
     status.clear();
 }
 
-void MXL_HyperlinkTypeRep::to_occurs(GCL_Status& status, int& out) const {
-    GCL_ImsgCapture capture(status);
-    int from = 0, to = 0;
-    int rc = vob_hltype_get_occurs(vob.vob_handle(), dbid, &from, &to);
-    if (rc != 0) return status.set(rc);
-    out = to;
-    status.clear();
-}
+}  // namespace
+
+void MXL_HyperlinkTypeRep::from_occurs(GCL_Status& status, int& out) const { end_occurs(*this, status, true, out); }
+
+void MXL_HyperlinkTypeRep::to_occurs(GCL_Status& status, int& out) const { end_occurs(*this, status, false, out); }
 
 void MXL_HyperlinkTypeRep::attribute_types(GCL_Status& status, GCL_HandleList& out) const {
     // Every attribute type, batch after batch: a redefinition that keeps the
