@@ -9,12 +9,12 @@
 #include "mxl/mxl_update.h"
 
 template <class Update, class Body>
-void mxl_apply_type_update(const Body& body, GCL_Status& status, const MXL_Update& update, const GCL_String& comment) {
+void mxl_apply_type_update(Body& body, GCL_Status& status, const MXL_Update& update, const GCL_String& comment) {
     status.clear();
     Update request(update);
     GCL_Status redefinition;
     body.redefine(redefinition, request, comment);
-    const_cast<Body&>(body).MXL_TypeObjRep::apply(status, update, comment);
+    body.MXL_TypeObjRep::apply(status, update, comment);
     if (status.ok() && redefinition.failed()) status = redefinition;
 }
 
