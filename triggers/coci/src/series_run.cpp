@@ -98,12 +98,11 @@ int CociTrigger::ApplySavedAnswer(const std::vector<std::string>& saved) {
             }
         }
     }
-    // Only the "required" rule needs the list read again; without -required
-    // the second look-up could change nothing, so it is not made.
-    if (!required) return result;
+    // The list is read again even without -required: a failure to read it
+    // is reported and makes the result an error either way.
     try {
         auto after = records_of(com::get(request_set, u"RequestList", {Variant(session_.get())}));
-        if (result == 0 && !after) result = kExitRequiredOrFailed;
+        if (result == 0 && !after && required) result = kExitRequiredOrFailed;
     } catch (const AutomationError& e) {
         report_error({msg(kMsgNotInstalled)}, &e);
         result = kExitError;
