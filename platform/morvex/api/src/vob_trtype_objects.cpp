@@ -16,20 +16,8 @@ using morvex::api::vob_of;
 
 constexpr int kOperations = 112;
 
-char* heap_text(const std::string& text) {
-    char* copy = stg_strdup(text.c_str());
-    if (!copy) throw std::bad_alloc();
-    return copy;
-}
-
-template <class T>
-T* heap_array(std::size_t count) {
-    if (count == 0) return nullptr;
-    void* block = stg_malloc(count * sizeof(T));
-    if (!block) throw std::bad_alloc();
-    std::memset(block, 0, count * sizeof(T));
-    return static_cast<T*>(block);
-}
+using morvex::api::heap_array;
+using morvex::api::heap_text;
 
 using morvex::api::event_from;
 

@@ -15,11 +15,7 @@ namespace {
 
 using namespace morvex;
 
-char* heap_text(const std::string& text) {
-    char* p = stg_strdup(text.c_str());
-    if (!p) throw std::bad_alloc();
-    return p;
-}
+using api::heap_text;
 
 }  // namespace
 

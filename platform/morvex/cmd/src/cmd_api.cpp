@@ -26,20 +26,8 @@ using namespace morvex;
 
 namespace {
 
-char* heap_text(const std::string& text) {
-    char* copy = stg_strdup(text.c_str());
-    if (!copy) throw std::bad_alloc();
-    return copy;
-}
-
-template <class T>
-T* heap_array(std::size_t count) {
-    if (count == 0) return nullptr;
-    void* block = stg_malloc(count * sizeof(T));
-    if (!block) throw std::bad_alloc();
-    std::memset(block, 0, count * sizeof(T));
-    return static_cast<T*>(block);
-}
+using api::heap_array;
+using api::heap_text;
 
 vob_trtype_info_t* trigger_record(const TriggerTypeDef& def) {
     auto* record = heap_array<vob_trtype_info_t>(1);

@@ -16,11 +16,14 @@
 // capture on the caller's side sees it. Any other exception gives TBS_ST_ERROR
 // with its text; pfm_failure passes through (it is a raise, not an error).
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
 #include "morvex/pfm.h"
+#include "morvex/stg.h"
 #include "morvex/store/status.h"
 #include "morvex/store/store.h"
 #include "morvex/vob_trtype.h"
@@ -89,6 +92,25 @@ int guarded_quiet(const char* name, Body&& body) {
     } catch (const std::exception&) {
         return kFailed;
     }
+}
+
+// A copy of the text on the platform's heap (free with stg_free); throws
+// std::bad_alloc when the heap refuses.
+inline char* heap_text(const std::string& text) {
+    char* copy = stg_strdup(text.c_str());
+    if (!copy) throw std::bad_alloc();
+    return copy;
+}
+
+// A zeroed array of `count` T on the platform's heap, null for none; throws
+// std::bad_alloc when the heap refuses.
+template <class T>
+T* heap_array(std::size_t count) {
+    if (count == 0) return nullptr;
+    void* block = stg_malloc(count * sizeof(T));
+    if (!block) throw std::bad_alloc();
+    std::memset(block, 0, count * sizeof(T));
+    return static_cast<T*>(block);
 }
 
 // Fills a zeroed trigger-type record from a definition, its arrays and texts
