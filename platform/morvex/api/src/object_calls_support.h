@@ -2,6 +2,7 @@
 // Helpers the object calls over the store share (VOB-level calls, types,
 // hyperlinks, attributes, elements, trigger types).
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "morvex/store/objects.h"
@@ -25,6 +26,15 @@ inline EventInfo event_from(const vob_event_info_t* event) {
     if (event->host && *event->host) info.host = event->host;
     info.comment = event->comment ? event->comment : "";
     return info;
+}
+
+// Copies text with its NUL into the caller's buffer of `size` bytes; fails
+// (leaving the buffer empty) when there is no buffer or the text does not fit.
+inline void copy_out(const std::string& text, int size, char* out) {
+    if (!out || size <= 0) fail(kFailed, "No buffer for the text");
+    out[0] = '\0';
+    if (text.size() + 1 > static_cast<std::size_t>(size)) fail(kFailed, "The text does not fit the buffer");
+    std::memcpy(out, text.c_str(), text.size() + 1);
 }
 
 // The type `type` of the VOB, of meta-type `mtype` unless that is 0;

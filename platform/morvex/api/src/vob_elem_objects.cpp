@@ -20,11 +20,7 @@ using morvex::Error;
 using morvex::api::store;
 using morvex::api::vob_of;
 
-void copy_out(const std::string& text, int size, char* out) {
-    if (!out || size <= 0 || text.size() + 1 > static_cast<std::size_t>(size))
-        throw Error(morvex::kFailed, "The text does not fit the buffer");
-    std::memcpy(out, text.c_str(), text.size() + 1);
-}
+using morvex::api::copy_out;
 
 void require(bool ok, const char* call) {
     if (!ok) throw Error(morvex::kFailed, std::string(call) + ": bad arguments");

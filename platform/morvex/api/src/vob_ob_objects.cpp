@@ -23,11 +23,7 @@ morvex::VobTagRecord tag_of(vob_t vob) {
     return *tag;
 }
 
-void copy_out(const std::string& text, int size, char* out) {
-    if (!out || size <= 0 || text.size() + 1 > static_cast<std::size_t>(size))
-        throw Error(morvex::kFailed, "buffer too small");
-    std::memcpy(out, text.c_str(), text.size() + 1);
-}
+using morvex::api::copy_out;
 
 char* dup(stg_area_t area, const std::string& text) {
     char* copy = area ? stg_area_strdup(area, text.c_str()) : stg_strdup(text.c_str());

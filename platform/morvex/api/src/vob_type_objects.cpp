@@ -21,12 +21,7 @@ using morvex::api::event_from;
 
 using morvex::api::type_of;
 
-void copy_out(const std::string& text, int size, char* out) {
-    if (!out || size <= 0) fail(morvex::kFailed, "no buffer");
-    out[0] = '\0';
-    if (text.size() + 1 > static_cast<std::size_t>(size)) fail(morvex::kFailed, "The text does not fit its buffer");
-    std::memcpy(out, text.c_str(), text.size() + 1);
-}
+using morvex::api::copy_out;
 
 void keep_or_set_globalness(morvex::TypeRecord& record, int globalness) {
     if (globalness == 3) return;
