@@ -169,15 +169,7 @@ int CociTrigger::GetTriggerVersion(const std::u16string& pathname, Ptr<IDispatch
 
 int CociTrigger::LogonTracker() {
     try {
-        Ptr<IDispatch> application;
-        CLSID clsid;
-        bool known = SUCCEEDED(CLSIDFromProgID(u"Tavrel.Application2", &clsid));
-        if (known) {
-            Ptr<IUnknown> running;
-            if (SUCCEEDED(GetActiveObject(clsid, nullptr, running.put()))) application = running;
-        }
-        // The class found for the ProgID is created directly (one look-up, not two).
-        if (!application) application = known ? com::create_object(clsid) : com::create_object(u"Tavrel.Application2");
+        Ptr<IDispatch> application = triggers::tracker_application();
         Ptr<IDispatch> wrapper = object_of(com::get(application, u"GetSession"));
         if (!wrapper) {
             // The log-on merely returned nothing: an empty description.

@@ -3,6 +3,8 @@
 #include <malloc.h>
 
 #include "com/bstr_text.h"
+#include "com/late_bound.h"
+#include "com/runtime.h"
 #include "ui/message_box.h"
 #include "win/text.h"
 
@@ -33,6 +35,19 @@ std::string raw_command_line(int argc, char** argv) {
         line += argv[i];
     }
     return line;
+}
+
+com::Ptr<IDispatch> tracker_application() {
+    constexpr const char16_t* kProgId = u"Tavrel.Application2";
+    CLSID clsid;
+    if (FAILED(CLSIDFromProgID(kProgId, &clsid))) return com::create_object(kProgId);
+    com::Ptr<IUnknown> running;
+    if (SUCCEEDED(GetActiveObject(clsid, nullptr, running.put()))) {
+        com::Ptr<IDispatch> application = running;
+        if (application) return application;
+    }
+    // The class found for the ProgID is created directly (one look-up, not two).
+    return com::create_object(clsid);
 }
 
 int exit_status(unsigned long code) { return static_cast<int>(code & 0xFFu); }

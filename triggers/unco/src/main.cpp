@@ -142,15 +142,7 @@ private:
     }
 
     void logon() {
-        Ptr<IDispatch> tracker;
-        CLSID clsid;
-        bool known = SUCCEEDED(CLSIDFromProgID(u"Tavrel.Application2", &clsid));
-        if (known) {
-            Ptr<IUnknown> running;
-            if (SUCCEEDED(GetActiveObject(clsid, nullptr, running.put()))) tracker = running;
-        }
-        // The class found for the ProgID is created directly (one look-up, not two).
-        if (!tracker) tracker = known ? com::create_object(clsid) : com::create_object(u"Tavrel.Application2");
+        Ptr<IDispatch> tracker = triggers::tracker_application();
         session_wrapper_ = com::get(tracker, u"GetSession").as_object<IDispatch>();
         // A log-on that returns no session is a failed log-on.
         if (!session_wrapper_) com::raise_error(E_FAIL);

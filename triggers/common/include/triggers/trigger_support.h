@@ -66,6 +66,11 @@ std::string raw_command_line(int argc, char** argv);
 // fresh pages. Called first thing in main.
 void keep_freed_memory();
 
+// The tracker application both programs log on through: the running one when
+// there is one, else a new one (created from the class its ProgID names).
+// Raises com::AutomationError when none can be had.
+com::Ptr<IDispatch> tracker_application();
+
 // The process exit status for a code: only the low eight bits reach the
 // parent on this system (0x80040005 arrives as 5).
 int exit_status(unsigned long code);
