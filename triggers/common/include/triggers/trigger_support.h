@@ -1,7 +1,8 @@
 #pragma once
 // What both trigger programs share: message texts by number from the
 // resources object, message boxes, the error description of a failed
-// automation call, and the raw argument text of the process.
+// automation call, the tracker application both log on through, and the
+// raw argument text of the process.
 #include <string>
 #include <string_view>
 
