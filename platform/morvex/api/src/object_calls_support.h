@@ -3,8 +3,12 @@
 // hyperlinks, attributes, elements, trigger types).
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "morvex/api_support.h"
 #include "morvex/store/objects.h"
 #include "morvex/store/status.h"
 #include "morvex/store/vob.h"
@@ -45,6 +49,33 @@ inline TypeRecord type_of(vob_t vob, dbid_t type, int mtype = 0) {
         fail(kNotFound, "Object " + std::to_string(type) + " is no " + (mtype ? mtype_name(mtype) : "type") +
                             " of the VOB");
     return *record;
+}
+
+// A listing whose ids were read when it started.
+struct IdListCursor : Cursor {
+    std::vector<dbid_t> ids;
+    std::size_t next = 0;
+};
+
+// One call of the listing protocol of `call` over the ids `collect` gives;
+// collect runs once, when the listing starts (*cursor == 0).
+template <class Collect>
+void next_ids(const char* call, vob_cursor_t* cursor, int max, dbid_t* out, int* count, Collect&& collect) {
+    if (!cursor || !out || !count || max < 1) fail(kFailed, std::string(call) + ": bad arguments");
+    *count = 0;
+    if (*cursor == 0) {
+        auto list = std::make_unique<IdListCursor>();
+        for (auto id : collect()) list->ids.push_back(static_cast<dbid_t>(id));
+        if (list->ids.empty()) return;  // nothing: the listing ends at once
+        *cursor = open_cursor(std::move(list));
+    }
+    auto* list = find_cursor<IdListCursor>(*cursor);
+    if (!list) fail(kFailed, std::string(call) + ": cursor is not open");
+    while (*count < max && list->next < list->ids.size()) out[(*count)++] = list->ids[list->next++];
+    if (*count == 0) {
+        close_cursor(*cursor);
+        *cursor = 0;
+    }
 }
 
 }  // namespace morvex::api

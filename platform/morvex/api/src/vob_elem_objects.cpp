@@ -46,32 +46,7 @@ morvex::ElementRecord element_of(morvex::Vob& v, Dbid element) {
     return *record;
 }
 
-// A listing whose ids were read when it started.
-struct IdListCursor : morvex::api::Cursor {
-    std::vector<Dbid> ids;
-    std::size_t next = 0;
-};
-
-// One call of the listing protocol over the ids `collect` gives.
-template <class Collect>
-void next_ids(vob_cursor_t* cursor, int max, dbid_t* out, int* count, Collect&& collect) {
-    require(cursor && out && count && max > 0, "listing");
-    *count = 0;
-    if (*cursor == 0) {
-        auto list = std::make_unique<IdListCursor>();
-        list->ids = collect();
-        if (list->ids.empty()) return;   // nothing: the listing ends at once
-        *cursor = morvex::api::open_cursor(std::move(list));
-    }
-    auto* list = morvex::api::find_cursor<IdListCursor>(*cursor);
-    if (!list) throw Error(morvex::kFailed, "The cursor is not open");
-    if (list->next >= list->ids.size()) {
-        morvex::api::close_cursor(*cursor);
-        *cursor = 0;
-        return;
-    }
-    while (*count < max && list->next < list->ids.size()) out[(*count)++] = list->ids[list->next++];
-}
+using morvex::api::next_ids;
 
 }  // namespace
 
@@ -155,7 +130,7 @@ int vob_obj_next_triggers(vob_t vob, dbid_t object, int flag, vob_cursor_t* curs
                           int* count) {
     if (count) *count = 0;
     return morvex::api::guarded("vob_obj_next_triggers", [&] {
-        next_ids(cursor, max, trtypes, count, [&] {
+        next_ids("vob_obj_next_triggers", cursor, max, trtypes, count, [&] {
             morvex::Vob& v = vob_of(vob);
             v.require_object(object);
             if (flag != 0) return v.attached_triggers(object);
@@ -242,7 +217,7 @@ int vob_ver_is_checked_out(vob_t vob, dbid_t version, int* flag) {
 int vob_ver_next_labels(vob_t vob, dbid_t version, vob_cursor_t* cursor, int max, dbid_t* lbtypes, int* count) {
     if (count) *count = 0;
     return morvex::api::guarded("vob_ver_next_labels", [&] {
-        next_ids(cursor, max, lbtypes, count, [&] {
+        next_ids("vob_ver_next_labels", cursor, max, lbtypes, count, [&] {
             morvex::Vob& v = vob_of(vob);
             version_of(v, version);
             std::vector<Dbid> ids;

@@ -33,30 +33,7 @@ void check_range(const char* what, int value, int highest) {
     if (value < 0 || value > highest) fail(morvex::kFailed, std::string(what) + " " + std::to_string(value) + " is out of range");
 }
 
-// A listing over ids fixed when it opened.
-struct IdListCursor : morvex::api::Cursor {
-    std::vector<dbid_t> ids;
-    std::size_t next = 0;
-};
-
-void next_ids(const char* call, vob_cursor_t* cursor, int max, dbid_t* out, int* count,
-              const std::vector<dbid_t>& fresh_ids) {
-    if (!cursor || !out || !count || max < 1) fail(morvex::kFailed, std::string(call) + ": bad arguments");
-    *count = 0;
-    if (*cursor == 0) {
-        if (fresh_ids.empty()) return;
-        auto fresh = std::make_unique<IdListCursor>();
-        fresh->ids = fresh_ids;
-        *cursor = morvex::api::open_cursor(std::move(fresh));
-    }
-    auto* open = morvex::api::find_cursor<IdListCursor>(*cursor);
-    if (!open) fail(morvex::kFailed, std::string(call) + ": cursor is not open");
-    while (*count < max && open->next < open->ids.size()) out[(*count)++] = open->ids[open->next++];
-    if (*count == 0) {
-        morvex::api::close_cursor(*cursor);
-        *cursor = 0;
-    }
-}
+using morvex::api::next_ids;
 
 // The text of a string value sent back in its quoted form ("..." with \"
 // and \\ inside) is the text between the quotes; other texts stay as given.
@@ -132,12 +109,12 @@ int vob_type_get_master_kind(vob_t vob, dbid_t type, int* out) {
 
 int vob_type_next_supertypes(vob_t vob, dbid_t type, vob_cursor_t* cursor, int max, dbid_t* types, int* count) {
     return morvex::api::guarded("vob_type_next_supertypes", [&] {
-        std::vector<dbid_t> ids;
-        if (cursor && *cursor == 0) {
+        next_ids("vob_type_next_supertypes", cursor, max, types, count, [&] {
+            std::vector<dbid_t> ids;
             morvex::TypeRecord record = type_of(vob, type, morvex::kMtElementType);
             if (record.supertype) ids.push_back(record.supertype);
-        }
-        next_ids("vob_type_next_supertypes", cursor, max, types, count, ids);
+            return ids;
+        });
     });
 }
 
@@ -179,10 +156,8 @@ int vob_hltype_get_occurs(vob_t vob, dbid_t hltype, int* from_occurs, int* to_oc
 
 int vob_type_next_attr_types(vob_t vob, dbid_t hltype, vob_cursor_t* cursor, int max, dbid_t* attypes, int* count) {
     return morvex::api::guarded("vob_type_next_attr_types", [&] {
-        std::vector<dbid_t> ids;
-        if (cursor && *cursor == 0)
-            for (morvex::Dbid id : type_of(vob, hltype, morvex::kMtHyperlinkType).attribute_types) ids.push_back(id);
-        next_ids("vob_type_next_attr_types", cursor, max, attypes, count, ids);
+        next_ids("vob_type_next_attr_types", cursor, max, attypes, count,
+                 [&] { return type_of(vob, hltype, morvex::kMtHyperlinkType).attribute_types; });
     });
 }
 
