@@ -14,6 +14,7 @@
 #include "mxl/mxl_messages.h"
 #include "mxl/mxl_nil_body.h"
 #include "mxl/mxl_vob_cursor.h"
+#include "mxl_lock_users.h"
 #include "mxl/mxl_vob_object.h"
 
 namespace {
@@ -33,17 +34,6 @@ const MXL_ObjSelector& nil_selector() {
 }
 
 const char* or_null(const GCL_String& text) { return text.length() ? text.c_str() : nullptr; }
-
-struct UserTexts {
-    explicit UserTexts(const GCL_HandleList& users) {
-        for (unsigned i = 0; i < users.Length(); ++i) names.push_back(users.get<GCL_String>(i));
-        for (const GCL_String& name : names) texts.push_back(name.c_str());
-    }
-    const char* const* array() const { return texts.empty() ? nullptr : texts.data(); }
-    int count() const { return static_cast<int>(texts.size()); }
-    std::vector<GCL_String> names;
-    std::vector<const char*> texts;
-};
 
 }  // namespace
 
@@ -179,7 +169,7 @@ void MXL_VobObjectRep::lock_info(GCL_Status& status, MXL_LockInfo& out) const {
 void MXL_VobObjectRep::lock(GCL_Status& status, const MXL_LockInfo& info, bool flag) const {
     GCL_ImsgCapture capture(status);
     MXL_EventInfo event(info.comment(), vob);
-    UserTexts users(info.users());
+    MXL_LockUserTexts users(info.users());
     GCL_String view = view_tag_text();
     status.set(vob_obj_lock(vob.vob_handle(), dbid, info.obsolete() ? 1 : 0, flag ? 1 : 0, users.array(),
                             users.count(), or_null(view), &event.record()));

@@ -15,6 +15,7 @@
 #include "mxl/mxl_view_tag.h"
 #include "mxl/mxl_vob.h"
 #include "mxl/mxl_vob_cursor.h"
+#include "mxl_lock_users.h"
 #include "mxl/mxl_vob_tag.h"
 
 MXL_VobObserverList* mxl_vob_observer_list = nullptr;
@@ -247,26 +248,10 @@ void MXL_Vob::lock_info(GCL_Status& status, MXL_LockInfo& out) const {
     status.clear();
 }
 
-namespace {
-
-// The excepted users as a temporary array of texts (none when empty).
-struct UserTexts {
-    explicit UserTexts(const GCL_HandleList& users) {
-        for (unsigned i = 0; i < users.Length(); ++i) names.push_back(users.get<GCL_String>(i));
-        for (const GCL_String& name : names) texts.push_back(name.c_str());
-    }
-    const char* const* array() const { return texts.empty() ? nullptr : texts.data(); }
-    int count() const { return static_cast<int>(texts.size()); }
-    std::vector<GCL_String> names;
-    std::vector<const char*> texts;
-};
-
-}  // namespace
-
 void MXL_Vob::lock(GCL_Status& status, const MXL_LockInfo& info, bool flag) const {
     GCL_ImsgCapture capture(status);
     MXL_EventInfo event(info.comment(), *this);
-    UserTexts users(info.users());
+    MXL_LockUserTexts users(info.users());
     CurrentViewTag view;
     int rc = vob_obj_lock(rep()->vob, rep()->vob_object, info.obsolete() ? 1 : 0, flag ? 1 : 0, users.array(),
                           users.count(), view.or_null(), &event.record());
