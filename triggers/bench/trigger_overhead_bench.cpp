@@ -86,6 +86,25 @@ void BM_BareProcessStart(benchmark::State& state) {
 }
 BENCHMARK(BM_BareProcessStart)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
 
+// The floor under any trigger run: a process that only opens the four stores
+// a run needs and reads one row of each.
+void BM_OpenTheFourStores(benchmark::State& state) {
+    Host host(1, true);
+    const auto& root = host.host.root();
+    std::vector<std::string> stores{(root / "registry.db").string(), (root / "morvex" / "registry.db").string(),
+                                    (root / "vobs" / "proj.vbs" / "vob.db").string(),
+                                    (root / "tavrel" / "SAMPL.db").string()};
+    std::string probe = tvmx_test::bin_path("bench/store_floor_probe");
+    for (auto _ : state) {
+        auto r = tvmx_test::run(probe, stores);
+        if (r.exit_code != 0) {
+            state.SkipWithError(r.err.c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_OpenTheFourStores)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
+
 void BM_CheckinWithoutTriggers(benchmark::State& state) {
     Host host(int(state.range(0)), false);
     host.checkin(state);
