@@ -41,3 +41,10 @@ function(tvmx_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} tvmx_test_support benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/bench)
 endfunction()
+
+# tvmx_install(<targets...>)
+# Installed layout: programs in <prefix>/bin, shared libraries and modules in
+# <prefix>/lib/tvmx, where every program and library looks for its siblings.
+function(tvmx_install)
+  install(TARGETS ${ARGN} RUNTIME DESTINATION bin LIBRARY DESTINATION lib/tvmx)
+endfunction()
