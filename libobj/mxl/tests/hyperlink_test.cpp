@@ -6,8 +6,12 @@
 #include <sstream>
 #include <string>
 
+#include <sqlite3.h>
+
+#include "morvex/store/sqlite.h"
 #include "morvex/testing.h"
 #include "morvex/vob_hlink.h"
+#include "morvex/vob_object.h"
 #include "mxl/mxl_file_sys_obj.h"
 #include "mxl/mxl_hyperlink.h"
 #include "mxl/mxl_hyperlink_type.h"
@@ -25,6 +29,30 @@ MXL_Hyperlink hyperlink(dbid_t dbid) {
     EXPECT_EQ(status.code(), 0);
     return link;
 }
+
+// The handle of a hyperlink of the first VOB in a VOB it ends in: the dbid
+// its object id maps to there (0 when that VOB does not know it).
+vob_hlinkh_t handle_in(const MXL_Vob& vob, dbid_t hyperlink_in_a) {
+    MXL_Oid id = hyperlink(hyperlink_in_a).oid();
+    dbid_t there = 0;
+    return vob_obj_oid_to_dbid(vob.vob_handle(), &id.raw(), &there) == 0 ? there : 0;
+}
+
+// A link elem_a2 -> elem_b made for one test and deleted with it, so the
+// shared fixture stays as it is.
+struct ExtraLink {
+    dbid_t dbid = 0;
+    ExtraLink() {
+        const Links& l = links();
+        vob_event_info_t info;
+        EXPECT_EQ(vob_hlink_create(l.a.vob_handle(), l.type_a, l.elem_a2, "", "", l.b.vob_handle(), l.elem_b, 0, "",
+                                   0, 0, 0, "", "", &info, &dbid), 0);
+    }
+    ~ExtraLink() {
+        vob_event_info_t info;
+        vob_hlink_delete(links().a.vob_handle(), dbid, nullptr, &info);
+    }
+};
 
 TEST(Hyperlink, TextsAndTheRecordCache) {
     const Links& l = links();
@@ -197,6 +225,111 @@ TEST(Hyperlink, TypeNameAndFormat) {
     link.format(status, to_end, MXL_ViewTag(), 1);
     EXPECT_EQ(status.code(), 0);
     EXPECT_NE(std::string(to_end.c_str()).find(" -> \"SAMPL1\""), std::string::npos) << to_end.c_str();
+}
+
+TEST(HyperlinkArrow, SearchesTheOtherVobWhenAsked) {
+    const Links& l = links();
+    GCL_Status status;
+
+    // The arrow in the VOB keeping the link finds its to-end in the other VOB.
+    MXL_HyperlinkArrow kept(status, l.a, l.across);
+    MXL_VobObject to;
+    kept.to_object(status, to, true);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(to.dbid(), l.elem_b);
+    EXPECT_TRUE(to.vob() == l.b);
+
+    // The arrow in the VOB the link ends in: its own end directly, the other
+    // end and the hyperlink only by searching the keeping VOB.
+    vob_hlinkh_t in_b = handle_in(l.b, l.across);
+    ASSERT_NE(in_b, 0);
+    MXL_HyperlinkArrow arrow(status, l.b, in_b);
+    dbid_t type = 0;
+    arrow.type_dbid(status, type);
+    EXPECT_EQ(type, l.type_b);
+    arrow.to_object(status, to, false);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(to.dbid(), l.elem_b);
+
+    struct Case {
+        bool search;
+        int code;
+    };
+    for (const Case& c : {Case{false, 1001}, Case{true, 0}}) {
+        SCOPED_TRACE(c.search ? "search" : "no search");
+        MXL_VobObject from(status, l.a, l.elem_a2);
+        arrow.from_object(status, from, c.search);
+        EXPECT_EQ(status.code(), c.code) << text_of(status);
+        MXL_Hyperlink link = hyperlink(l.between);
+        arrow.hyperlink(status, link, c.search);
+        EXPECT_EQ(status.code(), c.code) << text_of(status);
+        if (c.search) {
+            EXPECT_EQ(from.dbid(), l.elem_a);
+            EXPECT_TRUE(from.vob() == l.a);
+            EXPECT_EQ(link.dbid(), l.across);
+            EXPECT_TRUE(link.vob() == l.a);
+        } else {
+            EXPECT_TRUE(from.is_null());
+            EXPECT_TRUE(link.is_null());
+        }
+    }
+}
+
+TEST(HyperlinkArrow, ASearchThatFindsNothingGivesThePlatformsCode) {
+    const Links& l = links();
+    GCL_Status status;
+    ExtraLink extra;
+    // The other VOB does not know this link (its arrow there is gone).
+    store().vob(kTagB).remove_incoming(store().vob(kTagA).info().replica, extra.dbid);
+    ASSERT_EQ(handle_in(l.b, extra.dbid), 0);
+
+    MXL_HyperlinkArrow arrow(status, l.a, extra.dbid);
+    MXL_VobObject to(status, l.b, l.elem_b);
+    arrow.to_object(status, to, true);
+    EXPECT_EQ(status.code(), TBS_ST_NOT_FOUND);
+    EXPECT_TRUE(to.is_null());
+}
+
+TEST(HyperlinkArrow, AnEndWhoseVobCannotBeReachedIsUnavailable) {
+    const Links& l = links();
+    GCL_Status status;
+    ExtraLink extra;
+    vob_hlinkh_t in_b = handle_in(l.b, extra.dbid);
+    ASSERT_NE(in_b, 0);
+    // The keeping VOB now places the from-object in a VOB that is not registered.
+    std::string sql = "UPDATE hyperlinks SET from_vob = '" + morvex::Uuid::generate().to_string() +
+                      "' WHERE dbid = " + std::to_string(extra.dbid);
+    ASSERT_EQ(sqlite3_exec(store().vob(kTagA).db().handle(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+
+    MXL_HyperlinkArrow arrow(status, l.b, in_b);
+    MXL_VobObject from(status, l.a, l.elem_a2);
+    arrow.from_object(status, from, true);
+    EXPECT_EQ(status.code(), 1001);
+    EXPECT_TRUE(from.is_null());
+    MXL_Hyperlink link = hyperlink(l.between);
+    arrow.hyperlink(status, link, true);
+    EXPECT_EQ(status.code(), 1001);
+    EXPECT_TRUE(link.is_null());
+}
+
+TEST(HyperlinkComposite, AFromObjectInAnotherVobIsAnsweredByTheResolvedHyperlink) {
+    const Links& l = links();
+    GCL_Status status;
+    MXL_HyperlinkComposite composite(status, l.b, handle_in(l.b, l.across));
+    ASSERT_EQ(status.code(), 0);
+
+    MXL_VobObject from;
+    composite.from_object(status, from);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(from.dbid(), l.elem_a);
+    EXPECT_TRUE(from.vob() == l.a);
+    // The arrow could not answer without a search, so the member was resolved
+    // (found in the keeping VOB) and answered.
+    EXPECT_TRUE(composite.rep()->resolved());
+    MXL_Hyperlink member;
+    composite.hyperlink(status, member);
+    EXPECT_EQ(member.dbid(), l.across);
+    EXPECT_TRUE(member.vob() == l.a);
 }
 
 TEST(HyperlinkComposite, ResolvesOnDemandAndComparesByHyperlinkIds) {

@@ -16,14 +16,43 @@ using morvex::api::event_from;
 
 void copy_id(const Uuid& id, tbs_oid_t* out) { std::memcpy(out->bytes, id.bytes.data(), 16); }
 
-HyperlinkRecord require_hyperlink(vob_t vob, dbid_t dbid) {
-    auto h = api::vob_of(vob).hyperlink(dbid);
-    if (!h) fail(kNotFound, "Object " + std::to_string(dbid) + " is no hyperlink of the VOB");
-    return *h;
+// A hyperlink as a VOB knows it: the record as the keeping VOB holds it,
+// each end with an object naming that object's VOB. A VOB knows the
+// hyperlinks it keeps and those of other VOBs that end at one of its objects
+// (their arrows, with a copy of the record).
+struct Known {
+    Uuid keeper;            // the VOB keeping the hyperlink object
+    HyperlinkRecord link;   // its dbid and type dbid are the keeper's
+};
+
+Uuid end_vob_id(const Known& k, const ObjectRef& end) { return end.vob.is_null() ? k.keeper : end.vob; }
+
+Known known_hyperlink(vob_t vob, dbid_t dbid) {
+    Vob& v = api::vob_of(vob);
+    if (auto h = v.hyperlink(dbid)) {
+        Known k{v.info().replica, *h};
+        for (ObjectRef* end : {&k.link.from, &k.link.to})
+            if (end->dbid && end->vob.is_null()) end->vob = k.keeper;
+        return k;
+    }
+    if (auto a = v.arrow(dbid)) {
+        Known k{a->hyperlink_vob, a->hyperlink};
+        // The keeper names the type as it is called now (a type may be renamed).
+        try {
+            if (auto type = api::vob_of(api::vob_handle(k.keeper)).object(k.link.type)) k.link.type_name = type->name;
+        } catch (const Error&) {
+        }
+        return k;
+    }
+    fail(kNotFound, "Object " + std::to_string(dbid) + " is no hyperlink of the VOB");
 }
 
-// The handle of the VOB an end lies in (null: the hyperlink's own VOB).
-vob_t end_vob(vob_t own, const ObjectRef& end) { return end.vob.is_null() ? own : api::vob_handle(end.vob); }
+// The keeping VOB's handle; kNotFound when that VOB cannot be reached.
+vob_t keeper_handle(const Known& k) {
+    vob_t keeper = api::vob_handle(k.keeper);
+    (void)api::vob_of(keeper);
+    return keeper;
+}
 
 bool same_vob(vob_t a, vob_t b) { return a == b || api::vob_replica(a) == api::vob_replica(b); }
 
@@ -33,17 +62,20 @@ char* area_copy(stg_area_t area, const std::string& text) {
     return copy;
 }
 
-// Fills one end; an end whose VOB cannot be opened is unavailable.
-void fill_end(vob_t own, const HyperlinkRecord& h, const ObjectRef& ref, const std::string& text, stg_area_t area,
-              vob_hlink_end_t& end) {
+// Fills one end; an end whose VOB cannot be opened is unavailable. The
+// type is the keeper's type dbid in the keeper, else the type of that name
+// in the end's VOB (0 when there is none).
+void fill_end(const Known& k, const ObjectRef& ref, const std::string& text, stg_area_t area, vob_hlink_end_t& end) {
     end.text = area_copy(area, text);
     end.object = ref.dbid;
+    const Uuid in = end_vob_id(k, ref);
+    end.vob = api::vob_handle(in);
     try {
-        end.vob = end_vob(own, ref);
-        if (same_vob(end.vob, own)) {
-            end.type = h.type;
+        Vob& there = api::vob_of(end.vob);
+        if (in == k.keeper) {
+            end.type = k.link.type;
         } else {
-            auto type = api::vob_of(end.vob).find_type(kMtHyperlinkType, h.type_name);
+            auto type = there.find_type(kMtHyperlinkType, k.link.type_name);
             end.type = type ? type->dbid() : 0;
         }
     } catch (const Error&) {
@@ -51,12 +83,16 @@ void fill_end(vob_t own, const HyperlinkRecord& h, const ObjectRef& ref, const s
     }
 }
 
+// The record's from-end lies in the VOB keeping the hyperlink.
 std::string id_text(const vob_hlink_rec_t* info) {
-    vob_t vob = info->from.vob ? info->from.vob : info->to.vob;
-    HyperlinkRecord h = require_hyperlink(vob, info->hlink);
+    if (info->from.unavailable || info->from.vob == 0)
+        fail(kNotFound, "The VOB keeping the hyperlink cannot be reached");
+    vob_t vob = info->from.vob;
+    auto h = api::vob_of(vob).hyperlink(info->hlink);
+    if (!h) fail(kNotFound, "Object " + std::to_string(info->hlink) + " is no hyperlink of the VOB");
     char tag[1024] = {};
     if (vob_ob_get_tag(vob, 0, sizeof tag, tag) != 0) tag[0] = '\0';
-    return h.type_name + "@" + std::to_string(h.dbid) + "@" + tag;
+    return h->type_name + "@" + std::to_string(h->dbid) + "@" + tag;
 }
 
 std::string end_text(const char* given, const vob_hlink_end_t& end) {
@@ -65,10 +101,11 @@ std::string end_text(const char* given, const vob_hlink_end_t& end) {
     return "";
 }
 
-bool goes_to(vob_t own, const HyperlinkRecord& h, vob_t to_vob, dbid_t to) {
+// `h` as this VOB's store gives it: an end with an object names its VOB.
+bool goes_to(const HyperlinkRecord& h, vob_t to_vob, dbid_t to) {
     if (h.to.dbid != to) return false;
     if (to == 0) return true;
-    return same_vob(end_vob(own, h.to), to_vob);
+    return h.to.vob == api::vob_replica(to_vob);
 }
 
 void find(vob_t from_vob, dbid_t from, vob_t to_vob, dbid_t to, dbid_t type, vob_t* hlink_vob, dbid_t* hlink) {
@@ -79,7 +116,7 @@ void find(vob_t from_vob, dbid_t from, vob_t to_vob, dbid_t to, dbid_t type, vob
         IdPage page = v.hyperlinks_at(from, 1, type, after, 64);
         for (Dbid id : page.ids) {
             auto h = v.hyperlink(id);
-            if (h && goes_to(from_vob, *h, to_vob, to)) {
+            if (h && goes_to(*h, to_vob, to)) {
                 *hlink_vob = from_vob;
                 *hlink = id;
                 return;
@@ -118,7 +155,7 @@ dbid_t create(vob_t type_vob, dbid_t type, dbid_t from, const char* from_text, c
     if (across) {
         // The arrow in the other VOB is part of the link: without it, take the link back.
         try {
-            api::vob_of(to_vob).add_incoming(api::vob_replica(type_vob), made, to);
+            api::vob_of(to_vob).add_incoming(api::vob_replica(type_vob), *v.hyperlink(made), to);
         } catch (...) {
             v.remove_hyperlink(made, event_from(event));
             throw;
@@ -134,11 +171,11 @@ extern "C" {
 int vob_hlink_get_info(vob_t vob, dbid_t hlink, stg_area_t area, vob_hlink_rec_t* out) {
     return api::guarded("vob_hlink_get_info", [&] {
         if (!out) fail(kFailed, "vob_hlink_get_info: bad arguments");
-        HyperlinkRecord h = require_hyperlink(vob, hlink);
+        Known k = known_hyperlink(vob, hlink);
         vob_hlink_rec_t record;
-        record.hlink = h.dbid;
-        fill_end(vob, h, h.from, h.from_text, area, record.from);
-        fill_end(vob, h, h.to, h.to_text, area, record.to);
+        record.hlink = k.link.dbid;
+        fill_end(k, k.link.from, k.link.from_text, area, record.from);
+        fill_end(k, k.link.to, k.link.to_text, area, record.to);
         *out = record;
     });
 }
@@ -146,29 +183,34 @@ int vob_hlink_get_info(vob_t vob, dbid_t hlink, stg_area_t area, vob_hlink_rec_t
 int vob_hlink_hlinkh_get_hlink(vob_t vob, vob_hlinkh_t hlink, vob_t* hlink_vob, dbid_t* hlink_dbid) {
     return api::guarded("vob_hlink_hlinkh_get_hlink", [&] {
         if (!hlink_vob || !hlink_dbid) fail(kFailed, "vob_hlink_hlinkh_get_hlink: bad arguments");
-        HyperlinkRecord h = require_hyperlink(vob, hlink);
-        *hlink_vob = vob;
-        *hlink_dbid = h.dbid;
+        Known k = known_hyperlink(vob, hlink);
+        *hlink_vob = keeper_handle(k);
+        *hlink_dbid = k.link.dbid;
     });
 }
 
 int vob_hlink_hlinkh_get_arrow(vob_t vob, vob_hlinkh_t hlink, vob_hlink_arrow_t* out) {
     return api::guarded("vob_hlink_hlinkh_get_arrow", [&] {
         if (!out) fail(kFailed, "vob_hlink_hlinkh_get_arrow: bad arguments");
-        HyperlinkRecord h = require_hyperlink(vob, hlink);
+        Known k = known_hyperlink(vob, hlink);
         vob_hlink_arrow_t arrow;
-        arrow.type = h.type;
-        const Uuid own = api::vob_replica(vob);
-        copy_id(own, &arrow.hlink_vob);
-        copy_id(h.oid, &arrow.hlink);
+        Vob& here = api::vob_of(vob);
+        if (here.info().replica == k.keeper) {
+            arrow.type = k.link.type;
+        } else {
+            auto type = here.find_type(kMtHyperlinkType, k.link.type_name);
+            arrow.type = type ? type->dbid() : 0;
+        }
+        copy_id(k.keeper, &arrow.hlink_vob);
+        copy_id(k.link.oid, &arrow.hlink);
         auto end = [&](const ObjectRef& ref, tbs_oid_t* vob_id, tbs_oid_t* object_id) {
             if (ref.dbid == 0) return;
-            vob_t in = end_vob(vob, ref);
-            copy_id(api::vob_replica(in), vob_id);
-            copy_id(api::vob_of(in).require_object(ref.dbid).oid, object_id);
+            const Uuid in = end_vob_id(k, ref);
+            copy_id(in, vob_id);
+            copy_id(api::vob_of(api::vob_handle(in)).require_object(ref.dbid).oid, object_id);
         };
-        end(h.from, &arrow.from_vob, &arrow.from_object);
-        end(h.to, &arrow.to_vob, &arrow.to_object);
+        end(k.link.from, &arrow.from_vob, &arrow.from_object);
+        end(k.link.to, &arrow.to_vob, &arrow.to_object);
         *out = arrow;
     });
 }
@@ -226,12 +268,11 @@ int vob_hlink_create_wk(vob_t from_vob, dbid_t from, vob_t to_vob, dbid_t to, in
 
 int vob_hlink_delete(vob_t vob, dbid_t hlink, const char*, const vob_event_info_t* event) {
     return api::guarded("vob_hlink_delete", [&] {
-        HyperlinkRecord h = require_hyperlink(vob, hlink);
-        api::vob_of(vob).remove_hyperlink(hlink, event_from(event));
-        if (!h.to.vob.is_null() && h.to.dbid != 0) {
-            vob_t other = api::vob_handle(h.to.vob);
-            if (!same_vob(other, vob)) api::vob_of(other).remove_incoming(api::vob_replica(vob), hlink);
-        }
+        Known k = known_hyperlink(vob, hlink);
+        vob_t keeper = keeper_handle(k);
+        api::vob_of(keeper).remove_hyperlink(k.link.dbid, event_from(event));
+        const ObjectRef& to = k.link.to;
+        if (to.dbid != 0 && to.vob != k.keeper) api::vob_of(api::vob_handle(to.vob)).remove_incoming(k.keeper, k.link.dbid);
     });
 }
 

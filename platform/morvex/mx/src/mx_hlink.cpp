@@ -47,7 +47,7 @@ int run_mkhlink(mx::Args& args) {
                                        o.value("--to-text"), EventInfo::current(o.value("-c")));
     if (to && to->vob.replica != from.vob.replica) {
         try {
-            to->db->add_incoming(from.vob.replica, h, to->dbid);
+            to->db->add_incoming(from.vob.replica, *from.db->hyperlink(h), to->dbid);
         } catch (...) {
             from.db->remove_hyperlink(h, EventInfo::current());   // leave no half-made link
             throw;

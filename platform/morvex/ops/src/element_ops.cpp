@@ -175,15 +175,30 @@ private:
             }
             sql::Transaction transaction(vob.db());
             for (const ObjectRef& arrow : vob.incoming(t.version.dbid)) vob.remove_incoming(arrow.vob, arrow.dbid);
+            std::vector<ObjectRef> arrows_elsewhere;   // {VOB, hyperlink} of links from it into other VOBs
             for (int side : {1, 2}) {
                 while (true) {
                     IdPage page = vob.hyperlinks_at(t.version.dbid, side, 0, 0, 256);
                     if (page.ids.empty()) break;
-                    for (std::int64_t id : page.ids) vob.remove_hyperlink(id, event);
+                    for (std::int64_t id : page.ids) {
+                        auto link = vob.hyperlink(id);
+                        if (link && link->to.dbid != 0 && link->to.vob != vob.info().replica)
+                            arrows_elsewhere.push_back({link->to.vob, id});
+                        vob.remove_hyperlink(id, event);
+                    }
                 }
             }
             vob.uncheckout(t.version.dbid, event);
             transaction.commit();
+            // Their arrows go once the links are gone for good; a VOB that
+            // cannot be reached keeps an arrow whose hyperlink no longer exists.
+            for (const ObjectRef& arrow : arrows_elsewhere) {
+                try {
+                    if (store_.find_vob_by_replica(arrow.vob))
+                        store_.vob_by_replica(arrow.vob).remove_incoming(vob.info().replica, arrow.dbid);
+                } catch (const Error&) {
+                }
+            }
             auto latest = vob.latest(t.branch.dbid);
             out.version = latest ? latest->id_string() : t.branch.path;
             out.done = "Checkout cancelled for " + in_quotes(t.pathname) + ".";

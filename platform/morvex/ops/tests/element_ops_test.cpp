@@ -192,7 +192,9 @@ TEST_F(ElementOps, UncheckoutTakesTheHyperlinksOfTheDroppedVersionAlong) {
     Dbid to_it = vob.create_hyperlink(type, {{}, b0}, {{}, checkout}, "", "", event);
     Dbid unrelated = vob.create_hyperlink(type, {{}, b0}, {}, "defect", "SAMPL2", event);
     Dbid across = other.create_hyperlink(other_type, {{}, o0}, {vob.info().replica, checkout}, "", "", event);
-    vob.add_incoming(other.info().replica, across, checkout);
+    vob.add_incoming(other.info().replica, *other.hyperlink(across), checkout);
+    Dbid outwards = vob.create_hyperlink(type, {{}, checkout}, {other.info().replica, o0}, "", "", event);
+    other.add_incoming(vob.info().replica, *vob.hyperlink(outwards), o0);
 
     ASSERT_EQ(run(ElementOp::Uncheckout, {path("a.c")}).code(), 0);
     EXPECT_FALSE(vob.hyperlink(from_it));
@@ -200,4 +202,9 @@ TEST_F(ElementOps, UncheckoutTakesTheHyperlinksOfTheDroppedVersionAlong) {
     EXPECT_FALSE(other.hyperlink(across));
     EXPECT_TRUE(vob.incoming(checkout).empty());
     EXPECT_TRUE(vob.hyperlink(unrelated));
+    // Neither VOB still knows a link of the dropped version.
+    EXPECT_FALSE(vob.hyperlink(outwards));
+    EXPECT_TRUE(other.incoming(o0).empty());
+    EXPECT_TRUE(other.list_objects(kMtHyperlink, 0, 10).ids.empty());
+    EXPECT_TRUE(vob.list_objects(kMtHyperlink, 0, 10).ids == std::vector<std::int64_t>{unrelated});
 }

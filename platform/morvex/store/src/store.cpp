@@ -162,7 +162,29 @@ Vob& Store::vob_at(const std::filesystem::path& storage) {
     auto vob = std::make_unique<Vob>(storage);
     auto& ref = *vob;
     open_[key] = std::move(vob);
+    if (ref.info().arrows_pending) complete_arrows(ref);
     return ref;
+}
+
+void Store::complete_arrows(Vob& vob) {
+    for (const ObjectRef& in : vob.incoming_without_object()) {
+        try {
+            if (!find_vob_by_replica(in.vob)) continue;   // not reachable now: tried again on a later open
+            auto h = vob_by_replica(in.vob).hyperlink(in.dbid);
+            if (!h) {
+                vob.remove_incoming(in.vob, in.dbid);     // the hyperlink is gone; so is its arrow
+                continue;
+            }
+            if (h->to.dbid == 0 || h->to.vob != vob.info().replica) continue;
+            vob.add_incoming(in.vob, *h, h->to.dbid);
+        } catch (const Error&) {
+            // Busy or damaged: this arrow stays as it is until a later open.
+        }
+    }
+    try {
+        vob.settle_arrows();
+    } catch (const Error&) {
+    }
 }
 
 Vob& Store::vob(const std::string& tag) {

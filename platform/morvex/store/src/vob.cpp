@@ -156,6 +156,7 @@ VobInfo Vob::create(const std::filesystem::path& storage, const std::string& tag
         sql::Db db(database_file(storage), true);
         sql::Transaction tx(db);
         db.exec(kVobTables);
+        for (const char* upgrade : kVobUpgrades) db.exec(upgrade);
         Uuid family = Uuid::generate(), replica = Uuid::generate();
         set_info(db, "family", family.to_string());
         set_info(db, "replica", replica.to_string());
@@ -200,10 +201,28 @@ VobInfo Vob::create(const std::filesystem::path& storage, const std::string& tag
 Vob::Vob(const std::filesystem::path& storage) : storage_(storage) {
     db_ = std::make_unique<sql::Db>(database_file(storage), false);
     int version = db_->schema_version();
+    if (version >= 1 && version < kVobSchema) {
+        upgrade();
+        version = db_->schema_version();
+    }
     if (version != kVobSchema)
         fail(kStoreDamaged, "VOB store " + database_file(storage).string() + " has schema version " +
                                 std::to_string(version) + ", expected " + std::to_string(kVobSchema));
     load_info();
+}
+
+// Brings an older store to the current schema in one transaction; another
+// process may have done it meanwhile, so the version is read again inside.
+void Vob::upgrade() {
+    sql::Transaction tx(*db_);
+    int version = db_->schema_version();
+    if (version < 1 || version >= kVobSchema) return;
+    for (int v = version; v < kVobSchema; ++v) db_->exec(kVobUpgrades[v - 1]);
+    // Incoming rows of a version-1 store have no hyperlink object here yet.
+    if (version < 2 && sql::Stmt(*db_, "SELECT 1 FROM incoming LIMIT 1").step())
+        set_info(*db_, "arrows_pending", "1");
+    db_->set_schema_version(kVobSchema);
+    tx.commit();
 }
 
 Vob::~Vob() = default;
@@ -222,6 +241,7 @@ void Vob::load_info() {
         else if (name == "owner") i.owner = value;
         else if (name == "group") i.group = value;
         else if (name == "created") i.created = std::stoll(value);
+        else if (name == "arrows_pending") i.arrows_pending = value == "1";
     }
     if (i.family.is_null() || i.replica.is_null())
         fail(kStoreDamaged, "VOB store " + db_->file().string() + " has no family or replica UUID");

@@ -180,20 +180,66 @@ IdPage Vob::hyperlinks_at(Dbid object_dbid, int side, Dbid type_filter, Dbid aft
     return page;
 }
 
-void Vob::add_incoming(const Uuid& hyperlink_vob, Dbid hyperlink_dbid, Dbid to_object) {
+Dbid Vob::add_incoming(const Uuid& hyperlink_vob, const HyperlinkRecord& hyperlink, Dbid to_object) {
+    sql::Transaction tx(*db_);
     require_object(to_object);
     sql::Stmt(*db_, "INSERT OR REPLACE INTO incoming(hl_vob, hl_dbid, to_obj) VALUES(?, ?, ?)")
         .bind(1, hyperlink_vob.to_string())
-        .bind(2, hyperlink_dbid)
+        .bind(2, hyperlink.dbid)
         .bind(3, to_object)
         .run();
+    sql::Stmt known(*db_, "SELECT dbid FROM arrows WHERE hl_vob = ? AND hl_dbid = ?");
+    known.bind(1, hyperlink_vob.to_string()).bind(2, hyperlink.dbid);
+    if (known.step()) {
+        Dbid existing = known.int64(0);
+        tx.commit();
+        return existing;
+    }
+    EventInfo owner = EventInfo::current();
+    sql::Stmt(*db_, "INSERT INTO objects(oid, mtype, name, owner, grp) VALUES(?, ?, ?, ?, ?)")
+        .bind(1, hyperlink.oid.to_string())
+        .bind(2, kMtHyperlink)
+        .bind(3, hyperlink.type_name)
+        .bind(4, owner.user)
+        .bind(5, owner.group)
+        .run();
+    Dbid arrow = db_->last_insert_id();
+    // Ends are stored with their VOB: a null VOB means the keeping VOB there.
+    auto end_vob = [&](const ObjectRef& end) {
+        return end.dbid == 0 ? std::string() : uuid_text(end.vob.is_null() ? hyperlink_vob : end.vob);
+    };
+    sql::Stmt(*db_,
+              "INSERT INTO arrows(dbid, hl_vob, hl_dbid, type, from_vob, from_obj, to_vob, to_obj, from_text, "
+              "to_text) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind(1, arrow)
+        .bind(2, hyperlink_vob.to_string())
+        .bind(3, hyperlink.dbid)
+        .bind(4, hyperlink.type)
+        .bind(5, end_vob(hyperlink.from))
+        .bind(6, hyperlink.from.dbid)
+        .bind(7, end_vob(hyperlink.to))
+        .bind(8, hyperlink.to.dbid)
+        .bind(9, hyperlink.from_text)
+        .bind(10, hyperlink.to_text)
+        .run();
+    tx.commit();
+    return arrow;
 }
 
 void Vob::remove_incoming(const Uuid& hyperlink_vob, Dbid hyperlink_dbid) {
+    sql::Transaction tx(*db_);
+    sql::Stmt known(*db_, "SELECT dbid FROM arrows WHERE hl_vob = ? AND hl_dbid = ?");
+    known.bind(1, hyperlink_vob.to_string()).bind(2, hyperlink_dbid);
+    if (known.step()) {
+        Dbid arrow = known.int64(0);
+        sql::Stmt(*db_, "DELETE FROM arrows WHERE dbid = ?").bind(1, arrow).run();
+        sql::Stmt(*db_, "DELETE FROM objects WHERE dbid = ?").bind(1, arrow).run();
+    }
     sql::Stmt(*db_, "DELETE FROM incoming WHERE hl_vob = ? AND hl_dbid = ?")
         .bind(1, hyperlink_vob.to_string())
         .bind(2, hyperlink_dbid)
         .run();
+    tx.commit();
 }
 
 std::vector<ObjectRef> Vob::incoming(Dbid to_object) {
@@ -202,6 +248,49 @@ std::vector<ObjectRef> Vob::incoming(Dbid to_object) {
     s.bind(1, to_object);
     while (s.step()) out.push_back({uuid_from(s.text(0)), s.int64(1)});
     return out;
+}
+
+std::optional<ArrowRecord> Vob::arrow(Dbid dbid) {
+    sql::Stmt s(*db_,
+                "SELECT a.hl_vob, a.hl_dbid, o.oid, a.type, o.name, a.from_vob, a.from_obj, a.to_vob, a.to_obj, "
+                "a.from_text, a.to_text FROM arrows a JOIN objects o ON o.dbid = a.dbid WHERE a.dbid = ?");
+    s.bind(1, dbid);
+    if (!s.step()) return std::nullopt;
+    ArrowRecord r;
+    r.dbid = dbid;
+    r.hyperlink_vob = uuid_from(s.text(0));
+    HyperlinkRecord& h = r.hyperlink;
+    h.dbid = s.int64(1);
+    h.oid = uuid_from(s.text(2));
+    h.type = s.int64(3);
+    h.type_name = s.text(4);
+    h.from = {uuid_from(s.text(5)), s.int64(6)};
+    h.to = {uuid_from(s.text(7)), s.int64(8)};
+    h.from_text = s.text(9);
+    h.to_text = s.text(10);
+    return r;
+}
+
+std::vector<ObjectRef> Vob::incoming_without_object() {
+    std::vector<ObjectRef> out;
+    if (!info_.arrows_pending) return out;
+    sql::Stmt s(*db_,
+                "SELECT i.hl_vob, i.hl_dbid FROM incoming i WHERE NOT EXISTS (SELECT 1 FROM arrows a WHERE "
+                "a.hl_vob = i.hl_vob AND a.hl_dbid = i.hl_dbid) ORDER BY i.hl_vob, i.hl_dbid");
+    while (s.step()) out.push_back({uuid_from(s.text(0)), s.int64(1)});
+    return out;
+}
+
+void Vob::settle_arrows() {
+    if (!info_.arrows_pending) return;
+    sql::Transaction tx(*db_);
+    if (!sql::Stmt(*db_, "SELECT 1 FROM incoming i WHERE NOT EXISTS (SELECT 1 FROM arrows a WHERE "
+                         "a.hl_vob = i.hl_vob AND a.hl_dbid = i.hl_dbid) LIMIT 1")
+             .step()) {
+        sql::Stmt(*db_, "DELETE FROM info WHERE name = 'arrows_pending'").run();
+        info_.arrows_pending = false;
+    }
+    tx.commit();
 }
 
 // --- attached triggers ---

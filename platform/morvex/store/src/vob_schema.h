@@ -1,5 +1,6 @@
 #pragma once
 // The VOB store's schema and the small helpers its source files share.
+#include <iterator>
 #include <string>
 
 #include "morvex/store/objects.h"
@@ -7,7 +8,7 @@
 
 namespace morvex::vob_detail {
 
-inline constexpr int kVobSchema = 1;
+inline constexpr int kVobSchema = 2;
 
 inline constexpr const char* kVobTables = R"(
 CREATE TABLE info(name TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -79,6 +80,26 @@ CREATE TABLE events(
   user TEXT NOT NULL, grp TEXT NOT NULL, host TEXT NOT NULL, comment TEXT NOT NULL);
 CREATE INDEX events_object ON events(object, id);
 )";
+
+// What each schema version adds to the one before it; a new store runs them
+// all, an older store the ones it lacks (kVobUpgrades[n] takes n+1 to n+2).
+//
+// 2: a hyperlink kept in another VOB that ends here is an object of this VOB
+//    too (same object id, meta-type hyperlink) with a copy of its record, so
+//    it can be found and read from here. VOB ids of the ends are absolute.
+//    The info row "arrows_pending" says incoming rows of an older store still
+//    lack that object.
+inline constexpr const char* kVobUpgrades[] = {
+    R"(
+CREATE TABLE arrows(
+  dbid INTEGER PRIMARY KEY REFERENCES objects(dbid) ON DELETE CASCADE,
+  hl_vob TEXT NOT NULL, hl_dbid INTEGER NOT NULL, type INTEGER NOT NULL,
+  from_vob TEXT NOT NULL, from_obj INTEGER NOT NULL, to_vob TEXT NOT NULL, to_obj INTEGER NOT NULL,
+  from_text TEXT NOT NULL, to_text TEXT NOT NULL,
+  UNIQUE(hl_vob, hl_dbid));
+)",
+};
+static_assert(std::size(kVobUpgrades) == kVobSchema - 1);
 
 // Inserts an object row with a new oid, owned by the event's user and group.
 Dbid insert_object(sql::Db& db, int mtype, const std::string& name, const EventInfo& event);

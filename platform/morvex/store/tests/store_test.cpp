@@ -113,7 +113,8 @@ TEST_F(StoreTest, HyperlinksAcrossVobsAndTheirListings) {
     Dbid to = t.create_element("t.sh", false, "", "", ev);
     const Uuid here = p.info().replica, there = t.info().replica;
     Dbid h = p.create_hyperlink(hltype, {here, from}, {there, to}, "", "", ev);
-    t.add_incoming(here, h, to);
+    Dbid arrow = t.add_incoming(here, *p.hyperlink(h), to);
+    EXPECT_EQ(t.add_incoming(here, *p.hyperlink(h), to), arrow);
     Dbid text_link = p.create_hyperlink(hltype, {here, from}, {}, "", "see the wiki", ev);
     auto rec = *p.hyperlink(h);
     EXPECT_EQ(rec.type_name, "DependsOn");
@@ -128,10 +129,75 @@ TEST_F(StoreTest, HyperlinksAcrossVobsAndTheirListings) {
     EXPECT_TRUE(p.hyperlinks_at(from, 2, 0, 0, 10).ids.empty());
     ASSERT_EQ(t.incoming(to).size(), 1u);
     EXPECT_EQ(t.incoming(to).front(), (ObjectRef{here, h}));
+
+    // The other VOB knows the link by its object id, with the keeper's record,
+    // and does not list it among its own.
+    EXPECT_EQ(t.dbid_of(rec.oid), arrow);
+    EXPECT_EQ(t.object(arrow)->mtype, kMtHyperlink);
+    auto known = t.arrow(arrow);
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->hyperlink_vob, here);
+    EXPECT_EQ(known->hyperlink.dbid, h);
+    EXPECT_EQ(known->hyperlink.type, hltype);
+    EXPECT_EQ(known->hyperlink.type_name, "DependsOn");
+    EXPECT_EQ(known->hyperlink.from, (ObjectRef{here, from}));
+    EXPECT_EQ(known->hyperlink.to, (ObjectRef{there, to}));
+    EXPECT_EQ(t.arrow(to), std::nullopt);
+    EXPECT_EQ(t.hyperlink(arrow), std::nullopt);
+    EXPECT_TRUE(t.hyperlinks_at(to, 2, 0, 0, 10).ids.empty());
+
     p.remove_hyperlink(h, ev);
     t.remove_incoming(here, h);
     EXPECT_TRUE(t.incoming(to).empty());
     EXPECT_EQ(p.hyperlink(h), std::nullopt);
+    EXPECT_EQ(t.dbid_of(rec.oid), std::nullopt);
+    EXPECT_EQ(t.object(arrow), std::nullopt);
+    EXPECT_EQ(rows(Vob::database_file(t.storage()), "arrows"), 0);
+}
+
+// A store of schema 1 kept only the incoming row in the other VOB; opening it
+// upgrades the schema and adds the hyperlink's object there from the keeper.
+TEST_F(StoreTest, OlderStoresGainTheObjectsOfIncomingArrows) {
+    store_->create_vob("\\tools", "");
+    auto ev = EventInfo::current();
+    Vob& p = proj();
+    TypeRecord type;
+    type.object.mtype = kMtHyperlinkType;
+    type.object.name = "DependsOn";
+    Dbid hltype = p.create_type(type, ev);
+    Dbid from = p.create_element("a.c", false, "", "", ev);
+    Vob& t = store_->vob("\\tools");
+    Dbid to = t.create_element("t.sh", false, "", "", ev);
+    const Uuid here = p.info().replica, there = t.info().replica;
+    Dbid kept = p.create_hyperlink(hltype, {here, from}, {there, to}, "f", "t", ev);
+    Dbid gone = p.create_hyperlink(hltype, {here, from}, {there, to}, "", "", ev);
+    t.add_incoming(here, *p.hyperlink(kept), to);
+    t.add_incoming(here, *p.hyperlink(gone), to);
+    p.remove_hyperlink(gone, ev);
+    const Oid oid = p.hyperlink(kept)->oid;
+    const auto tools_db = Vob::database_file(t.storage());
+    store_.reset();
+    {
+        // What a schema-1 store holds: the incoming rows, no arrows table.
+        sql::Db db(tools_db, false);
+        db.exec("DELETE FROM objects WHERE mtype = 10; DROP TABLE arrows");
+        db.set_schema_version(1);
+    }
+    store_ = std::make_unique<Store>(Host(host_.root()));
+    Vob& upgraded = store_->vob("\\tools");
+    EXPECT_FALSE(upgraded.info().arrows_pending);
+    auto arrow = upgraded.dbid_of(oid);
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(upgraded.arrow(*arrow)->hyperlink.to_text, "t");
+    // The arrow of the hyperlink that no longer exists is dropped.
+    EXPECT_EQ(upgraded.incoming(to), (std::vector<ObjectRef>{{here, kept}}));
+
+    // Reopened later, it stays at the current schema with nothing pending.
+    store_.reset();
+    store_ = std::make_unique<Store>(Host(host_.root()));
+    EXPECT_EQ(store_->vob("\\tools").dbid_of(oid), arrow);
+    sql::Db check(tools_db, false);
+    EXPECT_EQ(check.schema_version(), 2);
 }
 
 TEST_F(StoreTest, AFailedOperationLeavesNothingBehind) {

@@ -5,9 +5,13 @@
 // A hyperlink is an object of the VOB that keeps it (the VOB of its
 // from-object, or of its type when it starts at a text only). Its handle in
 // a listing (vob_obj_next_hlinks) is its dbid in that VOB, and its arrow
-// there names the hyperlink, its type and its ends by object id. Results are
-// 0 or a TBS_ST_* code; TBS_ST_NOT_FOUND for a bad handle or an object that
-// is no hyperlink.
+// there names the hyperlink, its type and its ends by object id. A hyperlink
+// whose to-object lies in another VOB is known there as well: its object id
+// maps (vob_obj_oid_to_dbid) to a dbid of that VOB that serves as handle and
+// dbid for the calls below, which answer there as in the keeping VOB; that
+// VOB's listings of its own hyperlinks do not show it. Results are 0 or a
+// TBS_ST_* code; TBS_ST_NOT_FOUND for a bad handle or an object that is no
+// hyperlink.
 #include "morvex/stg.h"
 #include "morvex/tbs.h"
 #include "morvex/vob.h"
@@ -35,12 +39,16 @@ typedef struct vob_hlink_rec_s {
 
 // The record of the hyperlink object `hlink` of `vob`; its texts are
 // allocated in `area` (the heap for area 0 or 1 is not used: area 0 fails).
+// `hlink` of the record is the hyperlink's dbid in the VOB keeping it. Asked
+// of the other VOB while the keeping one cannot be reached, the from-end is
+// unavailable and the rest comes from what that VOB knows.
 int vob_hlink_get_info(vob_t vob, dbid_t hlink, stg_area_t area, vob_hlink_rec_t* out);
 
-// The VOB and dbid of the hyperlink object a listed handle stands for.
+// The VOB keeping the hyperlink a handle stands for and its dbid there.
 int vob_hlink_hlinkh_get_hlink(vob_t vob, vob_hlinkh_t hlink, vob_t* hlink_vob, dbid_t* hlink_dbid);
 
-// The arrow of a listed handle: the type's dbid in `vob` and the ids of the
+// The arrow of a handle: the type's dbid in `vob` (0 when no hyperlink type
+// of that name is there) and the ids of the
 // VOB keeping the hyperlink, the hyperlink, and each end's VOB and object
 // (null ids for an end without object). A VOB's id is its replica UUID.
 typedef struct vob_hlink_arrow_s {
@@ -86,8 +94,8 @@ int vob_hlink_create(vob_t type_vob, dbid_t type, dbid_t from, const char* from_
 // two objects; the texts are not used.
 int vob_hlink_create_wk(vob_t from_vob, dbid_t from, vob_t to_vob, dbid_t to, int number, const char* text,
                         const char* text_again, const vob_event_info_t* event, dbid_t* out);
-// Deletes a hyperlink object and its arrow in another VOB. `view_tag` is
-// reserved (may be NULL).
+// Deletes a hyperlink (given in either VOB it is known in) and what the
+// other VOB knows of it. `view_tag` is reserved (may be NULL).
 int vob_hlink_delete(vob_t vob, dbid_t hlink, const char* view_tag, const vob_event_info_t* event);
 
 }

@@ -68,6 +68,9 @@ public:
     std::vector<VobTagRecord> vob_tags();                                        // by tag
 
     // The open VOB (opened once per Store). kNotFound for an unknown tag.
+    // Opening a VOB whose incoming arrows still lack their hyperlink object
+    // (a store made before those were kept) adds them from the VOBs keeping
+    // the hyperlinks, as far as those can be read; the open never fails for it.
     Vob& vob(const std::string& tag);
     Vob& vob_by_replica(const Uuid& replica);
     Vob& vob_at(const std::filesystem::path& storage);
@@ -82,6 +85,7 @@ public:
     Dbid selected_version(const ViewRecord& view, Vob& vob, Dbid element);
 
 private:
+    void complete_arrows(Vob& vob);
     Host host_;
     std::unique_ptr<Registry> registry_;
     std::unique_ptr<Views> views_;

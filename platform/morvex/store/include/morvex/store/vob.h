@@ -28,6 +28,17 @@ struct VobInfo {
     std::int64_t created = 0;
     Dbid vob_object = 0;          // the VOB's own object (well-known object 1)
     Dbid root_element = 0;        // the VOB root directory
+    bool arrows_pending = false;  // incoming arrows of an older store still lack their object (Store completes them)
+};
+
+// A hyperlink kept in another VOB as this VOB knows it: the hyperlink's
+// object here (`dbid`, with the hyperlink's object id) and a copy of its
+// record as the keeping VOB holds it (its dbid and type dbid there; the VOB
+// ids of both ends are given, never null).
+struct ArrowRecord {
+    Dbid dbid = 0;
+    Uuid hyperlink_vob;
+    HyperlinkRecord hyperlink;
 };
 
 // Well-known object numbers (vob_ob_get_wk_obj).
@@ -168,10 +179,21 @@ public:
     IdPage hyperlinks_of_type(Dbid type, Dbid after, int max);
     // Hyperlinks of this VOB whose from-end (side 1) or to-end (side 2) is the object.
     IdPage hyperlinks_at(Dbid object, int side, Dbid type_filter, Dbid after, int max);
-    // Arrows of hyperlinks kept in other VOBs that end at an object of this one.
-    void add_incoming(const Uuid& hyperlink_vob, Dbid hyperlink, Dbid to_object);
+    // Arrows of hyperlinks kept in other VOBs that end at an object of this
+    // one. Adding one makes the hyperlink an object of this VOB too (same
+    // object id, a copy of `hyperlink`, the record as `hyperlink_vob` keeps
+    // it) and returns that object's dbid; adding it again returns the same
+    // one. Removing takes that object along; listings of this VOB's own
+    // hyperlinks (hyperlinks_of_type, hyperlinks_at) never show it.
+    Dbid add_incoming(const Uuid& hyperlink_vob, const HyperlinkRecord& hyperlink, Dbid to_object);
     void remove_incoming(const Uuid& hyperlink_vob, Dbid hyperlink);
     std::vector<ObjectRef> incoming(Dbid to_object);   // {hyperlink VOB, hyperlink dbid}
+    // The hyperlink of another VOB that this VOB knows as object `dbid`.
+    std::optional<ArrowRecord> arrow(Dbid dbid);
+    // Incoming arrows without their object (stored before objects were kept
+    // for them); once none is left, info().arrows_pending is cleared.
+    std::vector<ObjectRef> incoming_without_object();
+    void settle_arrows();
 
     // --- triggers attached to objects ---
     void attach_trigger(Dbid object, Dbid trtype, const EventInfo& event);
@@ -196,6 +218,7 @@ public:
 
 private:
     void load_info();
+    void upgrade();
     std::filesystem::path storage_;
     std::unique_ptr<sql::Db> db_;
     VobInfo info_;
