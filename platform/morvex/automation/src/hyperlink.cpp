@@ -42,15 +42,8 @@ public:
             Dbid made = here.create_hyperlink(id().dbid, ObjectRef{here.info().replica, from_id.dbid}, to_ref,
                                               from_bstr(from_text),
                                               from_bstr(to_text), event);
-            if (has_to && to_id.vob_tag != id().vob_tag) {
-                // The arrow in the other VOB is part of the link: without it, take the link back.
-                try {
-                    open_vob(to_id.vob_tag).add_incoming(here.info().replica, *here.hyperlink(made), to_id.dbid);
-                } catch (...) {
-                    here.remove_hyperlink(made, event);
-                    throw;
-                }
-            }
+            if (has_to && to_id.vob_tag != id().vob_tag)
+                open_vob(to_id.vob_tag).add_incoming(here.info().replica, *here.hyperlink(made), to_id.dbid);
             if (link) {
                 auto record = here.hyperlink(made);
                 if (!record) fail(kNotFound, "The new hyperlink cannot be read back.");
