@@ -30,9 +30,15 @@ void mxl_quote_text(GCL_String& text) {
 GCL_String mxl_deeper_indent() {
     std::string at = GCL_IndentBlock::indent();
     int depth = gcl_indent_current_depth();
-    std::string unit = depth > 0 ? at.substr(0, at.size() / static_cast<std::size_t>(depth)) : std::string(" ");
-    if (unit.empty()) unit = " ";
-    return GCL_String((at + unit).c_str());
+    // One more level of the current indentation's unit, or one blank when there is none.
+    std::size_t unit = depth > 0 ? at.size() / static_cast<std::size_t>(depth) : 0;
+    std::string deeper = at;
+    if (unit == 0) {
+        deeper += ' ';
+    } else {
+        deeper.append(at, 0, unit);
+    }
+    return GCL_String(deeper.c_str());
 }
 
 void MXL_AttributeTypeRep::get_info(GCL_Status& status, MXL_AttributeTypeInfo& out) const {

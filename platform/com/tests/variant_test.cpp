@@ -87,8 +87,11 @@ TEST(VariantChangeType, ConversionTable) {
         com::Variant out;
         HRESULT hr = VariantChangeType(&out, &c.source, 0, c.target);
         EXPECT_EQ(hr, c.result) << c.label;
-        if (SUCCEEDED(hr)) EXPECT_EQ(describe(out), c.expected) << c.label;
-        if (FAILED(hr)) EXPECT_EQ(out.vt, VT_EMPTY) << c.label << ": destination untouched on failure";
+        if (SUCCEEDED(hr)) {
+            EXPECT_EQ(describe(out), c.expected) << c.label;
+        } else {
+            EXPECT_EQ(out.vt, VT_EMPTY) << c.label << ": destination untouched on failure";
+        }
     }
 }
 

@@ -75,11 +75,13 @@ TEST_F(Faults, TheCallLogNamesEachCallInOrder) {
 TEST_F(Faults, ProgramsTakeFaultsAndTheLogFromTheEnvironment) {
     // The probe program reads a platform parameter through the C API.
     std::string log = (host_.root() / "calls.log").string();
-    auto ok = tvmx_test::run("morvex_api_probe", {"param", "20"}, {.env = {{"MORVEX_CALL_LOG", log}}});
+    tvmx_test::RunOptions logged, faulty;
+    logged.env = {{"MORVEX_CALL_LOG", log}};
+    faulty.env = {{"MORVEX_FAIL_CALLS", "rgy_get_entry=1001,ntregy_get_param=1006@1"}};
+    auto ok = tvmx_test::run("morvex_api_probe", {"param", "20"}, logged);
     EXPECT_EQ(ok.out, "status 1002\n");
     EXPECT_NE(tvmx_test::read_file(log).find("ntregy_get_param\n"), std::string::npos);
-    auto failed = tvmx_test::run("morvex_api_probe", {"param", "20"},
-                                 {.env = {{"MORVEX_FAIL_CALLS", "rgy_get_entry=1001,ntregy_get_param=1006@1"}}});
+    auto failed = tvmx_test::run("morvex_api_probe", {"param", "20"}, faulty);
     EXPECT_EQ(failed.out, "status 1006\n");
 }
 

@@ -61,7 +61,9 @@ protected:
                 out.tags.emplace_back(tag ? tag : "");
                 rgy_delete_entry(batch[i]);
             }
-            if (count > 0) EXPECT_NE(cursor, 0u) << "a call that delivers entries leaves the cursor open";
+            if (count > 0) {
+                EXPECT_NE(cursor, 0u) << "a call that delivers entries leaves the cursor open";
+            }
             if (cursor == 0) {
                 EXPECT_EQ(count, 0) << "the end of a listing delivers nothing";
                 break;

@@ -52,7 +52,9 @@ TEST_F(Text, SearchesHitWholeCharactersOnly) {
     for (const auto& c : cases) {
         unsigned position = 99;
         EXPECT_EQ(strutl_find_str(text.c_str(), c.from, c.needle, &position), c.found) << c.from << " " << c.needle;
-        if (c.found) EXPECT_EQ(position, c.position);
+        if (c.found) {
+            EXPECT_EQ(position, c.position);
+        }
     }
     EXPECT_EQ(strutl_find_str("Windows 95", "Windows 9"), 1);
     EXPECT_EQ(strutl_find_str("Windows NT", "Windows 9"), 0);
@@ -128,7 +130,9 @@ TEST_F(Text, NumbersAndWrappedTexts) {
     for (const auto& c : cases) {
         long value = 0;
         EXPECT_EQ(strutl_strtol(c.text, 0, &value), c.status) << c.text;
-        if (c.status == 0) EXPECT_EQ(value, c.value);
+        if (c.status == 0) {
+            EXPECT_EQ(value, c.value);
+        }
     }
     const char* plain = "login-name\x01\x02\x03pa\xC3\xA4ss";
     char wrapped[128], back[128];

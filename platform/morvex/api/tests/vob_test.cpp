@@ -52,7 +52,9 @@ protected:
             if (out.status != 0) break;
             out.counts.push_back(count);
             out.links.insert(out.links.end(), batch, batch + count);
-            if (count > 0) EXPECT_NE(cursor, 0u);
+            if (count > 0) {
+                EXPECT_NE(cursor, 0u);
+            }
             if (cursor == 0) break;
         }
         return out;
