@@ -1,7 +1,8 @@
 // What the trigger programs add to a checkin: one `mx checkin` of N checked-out
 // elements with the checkin trigger type (one dialog, answered for the rest of
 // the series, then the saved answer applied element by element) against the
-// same checkin with no trigger types, and against a bare process start.
+// same checkin with no trigger types, against a bare process start, and
+// against a process that only opens the four stores a trigger run reads.
 //
 // Needs the whole build (mx, tv, regsvr, the modules); each benchmark makes
 // its own host. Per-element figures are in the counters.

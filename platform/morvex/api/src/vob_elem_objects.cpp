@@ -26,6 +26,17 @@ void require(bool ok, const char* call) {
     if (!ok) throw Error(morvex::kFailed, std::string(call) + ": bad arguments");
 }
 
+// The shape of a one-value getter: `out` is cleared first, a null `out` is
+// refused, then it takes what `get` reads.
+template <class T, class Get>
+int guarded_get(const char* call, T* out, Get get) {
+    if (out) *out = T{};
+    return morvex::api::guarded(call, [&] {
+        require(out != nullptr, call);
+        *out = get();
+    });
+}
+
 using morvex::api::event_from;
 
 morvex::VersionRecord version_of(morvex::Vob& v, Dbid version) {
@@ -176,11 +187,7 @@ int vob_elem_get_view_version(vob_t vob, dbid_t element, const char* view_tag, i
 }
 
 int vob_ver_get_pred_ver(vob_t vob, dbid_t version, dbid_t* out) {
-    if (out) *out = 0;
-    return morvex::api::guarded("vob_ver_get_pred_ver", [&] {
-        require(out != nullptr, "vob_ver_get_pred_ver");
-        *out = version_of(vob_of(vob), version).predecessor;
-    });
+    return guarded_get("vob_ver_get_pred_ver", out, [&] { return version_of(vob_of(vob), version).predecessor; });
 }
 
 int vob_ver_get_idstr(vob_t vob, dbid_t version, int size, char* out) {
@@ -191,27 +198,16 @@ int vob_ver_get_idstr(vob_t vob, dbid_t version, int size, char* out) {
 }
 
 int vob_ver_get_elem(vob_t vob, dbid_t version, dbid_t* element) {
-    if (element) *element = 0;
-    return morvex::api::guarded("vob_ver_get_elem", [&] {
-        require(element != nullptr, "vob_ver_get_elem");
-        *element = version_of(vob_of(vob), version).element;
-    });
+    return guarded_get("vob_ver_get_elem", element, [&] { return version_of(vob_of(vob), version).element; });
 }
 
 int vob_ver_get_branch(vob_t vob, dbid_t version, dbid_t* branch) {
-    if (branch) *branch = 0;
-    return morvex::api::guarded("vob_ver_get_branch", [&] {
-        require(branch != nullptr, "vob_ver_get_branch");
-        *branch = version_of(vob_of(vob), version).branch;
-    });
+    return guarded_get("vob_ver_get_branch", branch, [&] { return version_of(vob_of(vob), version).branch; });
 }
 
 int vob_ver_is_checked_out(vob_t vob, dbid_t version, int* flag) {
-    if (flag) *flag = 0;
-    return morvex::api::guarded("vob_ver_is_checked_out", [&] {
-        require(flag != nullptr, "vob_ver_is_checked_out");
-        *flag = version_of(vob_of(vob), version).checked_out() ? 1 : 0;
-    });
+    return guarded_get("vob_ver_is_checked_out", flag,
+                       [&] { return version_of(vob_of(vob), version).checked_out() ? 1 : 0; });
 }
 
 int vob_ver_next_labels(vob_t vob, dbid_t version, vob_cursor_t* cursor, int max, dbid_t* lbtypes, int* count) {
@@ -284,19 +280,11 @@ int vob_branch_get_pname(vob_t vob, dbid_t branch, int size, char* out) {
 }
 
 int vob_branch_get_pred_ver(vob_t vob, dbid_t branch, dbid_t* out) {
-    if (out) *out = 0;
-    return morvex::api::guarded("vob_branch_get_pred_ver", [&] {
-        require(out != nullptr, "vob_branch_get_pred_ver");
-        *out = branch_of(vob_of(vob), branch).from_version;
-    });
+    return guarded_get("vob_branch_get_pred_ver", out, [&] { return branch_of(vob_of(vob), branch).from_version; });
 }
 
 int vob_branch_get_elem(vob_t vob, dbid_t branch, dbid_t* element) {
-    if (element) *element = 0;
-    return morvex::api::guarded("vob_branch_get_elem", [&] {
-        require(element != nullptr, "vob_branch_get_elem");
-        *element = branch_of(vob_of(vob), branch).element;
-    });
+    return guarded_get("vob_branch_get_elem", element, [&] { return branch_of(vob_of(vob), branch).element; });
 }
 
 int vob_branch_get_latest_ver(vob_t vob, dbid_t branch, dbid_t* out) {

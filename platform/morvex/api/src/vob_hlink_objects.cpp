@@ -62,22 +62,21 @@ char* area_copy(stg_area_t area, const std::string& text) {
     return copy;
 }
 
-// Fills one end; an end whose VOB cannot be opened is unavailable. The
-// type is the keeper's type dbid in the keeper, else the type of that name
-// in the end's VOB (0 when there is none).
+// The hyperlink's type as `there` knows it: the keeper's type dbid in the
+// keeper, else the type of that name in `there` (0 when there is none).
+Dbid type_in(const Known& k, Vob& there) {
+    if (there.info().replica == k.keeper) return k.link.type;
+    auto type = there.find_type(kMtHyperlinkType, k.link.type_name);
+    return type ? type->dbid() : 0;
+}
+
+// Fills one end; an end whose VOB cannot be opened is unavailable.
 void fill_end(const Known& k, const ObjectRef& ref, const std::string& text, stg_area_t area, vob_hlink_end_t& end) {
     end.text = area_copy(area, text);
     end.object = ref.dbid;
-    const Uuid in = end_vob_id(k, ref);
-    end.vob = api::vob_handle(in);
+    end.vob = api::vob_handle(end_vob_id(k, ref));
     try {
-        Vob& there = api::vob_of(end.vob);
-        if (in == k.keeper) {
-            end.type = k.link.type;
-        } else {
-            auto type = there.find_type(kMtHyperlinkType, k.link.type_name);
-            end.type = type ? type->dbid() : 0;
-        }
+        end.type = type_in(k, api::vob_of(end.vob));
     } catch (const Error&) {
         end.unavailable = 1;
     }
@@ -194,13 +193,7 @@ int vob_hlink_hlinkh_get_arrow(vob_t vob, vob_hlinkh_t hlink, vob_hlink_arrow_t*
         if (!out) fail(kFailed, "vob_hlink_hlinkh_get_arrow: bad arguments");
         Known k = known_hyperlink(vob, hlink);
         vob_hlink_arrow_t arrow;
-        Vob& here = api::vob_of(vob);
-        if (here.info().replica == k.keeper) {
-            arrow.type = k.link.type;
-        } else {
-            auto type = here.find_type(kMtHyperlinkType, k.link.type_name);
-            arrow.type = type ? type->dbid() : 0;
-        }
+        arrow.type = type_in(k, api::vob_of(vob));
         copy_id(k.keeper, &arrow.hlink_vob);
         copy_id(k.link.oid, &arrow.hlink);
         auto end = [&](const ObjectRef& ref, tbs_oid_t* vob_id, tbs_oid_t* object_id) {
@@ -272,7 +265,8 @@ int vob_hlink_delete(vob_t vob, dbid_t hlink, const char*, const vob_event_info_
         vob_t keeper = keeper_handle(k);
         api::vob_of(keeper).remove_hyperlink(k.link.dbid, event_from(event));
         const ObjectRef& to = k.link.to;
-        if (to.dbid != 0 && to.vob != k.keeper) api::vob_of(api::vob_handle(to.vob)).remove_incoming(k.keeper, k.link.dbid);
+        if (to.dbid != 0 && to.vob != k.keeper)
+            api::vob_of(api::vob_handle(to.vob)).remove_incoming(k.keeper, k.link.dbid);
     });
 }
 

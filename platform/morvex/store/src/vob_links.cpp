@@ -33,6 +33,21 @@ std::vector<std::string> split_lines(const std::string& text) {
 std::string uuid_text(const Uuid& id) { return id.is_null() ? std::string() : id.to_string(); }
 Uuid uuid_from(const std::string& text) { return text.empty() ? Uuid{} : Uuid::parse(text).value_or(Uuid{}); }
 
+// A hyperlink's record from ten columns starting at `first`: dbid, oid, type,
+// type name, from VOB, from object, to VOB, to object, from text, to text.
+HyperlinkRecord hyperlink_from_row(sql::Stmt& s, int first) {
+    HyperlinkRecord r;
+    r.dbid = s.int64(first);
+    r.oid = uuid_from(s.text(first + 1));
+    r.type = s.int64(first + 2);
+    r.type_name = s.text(first + 3);
+    r.from = {uuid_from(s.text(first + 4)), s.int64(first + 5)};
+    r.to = {uuid_from(s.text(first + 6)), s.int64(first + 7)};
+    r.from_text = s.text(first + 8);
+    r.to_text = s.text(first + 9);
+    return r;
+}
+
 // A value must fit its kind; texts of strings and opaque values are free.
 void check_value(const AttributeValue& value, const TypeRecord& t) {
     if (value.kind != t.attribute.value_kind)
@@ -134,17 +149,9 @@ std::optional<HyperlinkRecord> Vob::hyperlink(Dbid dbid) {
                 "WHERE h.dbid = ?");
     s.bind(1, dbid);
     if (!s.step()) return std::nullopt;
-    HyperlinkRecord r;
-    r.dbid = s.int64(0);
-    r.oid = uuid_from(s.text(1));
-    r.type = s.int64(2);
-    r.type_name = s.text(3);
-    r.from = {uuid_from(s.text(4)), s.int64(5)};
-    r.to = {uuid_from(s.text(6)), s.int64(7)};
+    HyperlinkRecord r = hyperlink_from_row(s, 0);
     if (r.from.dbid && r.from.vob.is_null()) r.from.vob = info_.replica;
     if (r.to.dbid && r.to.vob.is_null()) r.to.vob = info_.replica;
-    r.from_text = s.text(8);
-    r.to_text = s.text(9);
     return r;
 }
 
@@ -259,15 +266,7 @@ std::optional<ArrowRecord> Vob::arrow(Dbid dbid) {
     ArrowRecord r;
     r.dbid = dbid;
     r.hyperlink_vob = uuid_from(s.text(0));
-    HyperlinkRecord& h = r.hyperlink;
-    h.dbid = s.int64(1);
-    h.oid = uuid_from(s.text(2));
-    h.type = s.int64(3);
-    h.type_name = s.text(4);
-    h.from = {uuid_from(s.text(5)), s.int64(6)};
-    h.to = {uuid_from(s.text(7)), s.int64(8)};
-    h.from_text = s.text(9);
-    h.to_text = s.text(10);
+    r.hyperlink = hyperlink_from_row(s, 1);
     return r;
 }
 
