@@ -26,26 +26,63 @@ std::string last_branch_name(const std::string& branch_path) {
     return parts.empty() ? std::string() : parts.back();
 }
 
+[[noreturn]] void not_a_selector(const std::string& text) {
+    fail(kBadName, "\"" + text + "\" is not a version selector.");
+}
+
+// Every branch of a version selector must be a branch type of the VOB.
+void require_branch_types(Vob& vob, const std::string& text, const std::string& version_part) {
+    auto parsed = names::parse_version_selector(version_part);
+    if (!parsed) not_a_selector(text);
+    for (const std::string& branch : parsed->branches)
+        if (!vob.find_type(kMtBranchType, branch)) fail(kNotFound, "Branch type not found: \"" + branch + "\".");
+}
+
 }  // namespace
 
-std::int64_t select_version(Vob& vob, std::int64_t element, const char* selector_text) {
-    std::string selector(selector_text ? selector_text : "");
-    if (selector.empty()) return 0;
-    if (auto branch = any_depth_branch(selector)) {
+Selector read_selector(Vob& vob, const std::string& text) {
+    Selector s;
+    s.text = text;
+    if (text.empty()) fail(kBadName, "An empty version selector.");
+    if (text.compare(0, 3, "...") == 0) {
+        auto branch = any_depth_branch(text);
+        if (!branch) not_a_selector(text);
+        require_branch_types(vob, text, "\\" + branch->first + "\\" + branch->second);
+        s.kind = Selector::Kind::AnyDepthBranch;
+        s.branch = branch->first;
+        s.version = branch->second;
+        return s;
+    }
+    if (names::is_separator(text[0])) {
+        require_branch_types(vob, text, text);
+        s.kind = Selector::Kind::Version;
+        return s;
+    }
+    if (!names::is_valid_type_name(text)) not_a_selector(text);
+    auto label = vob.find_type(kMtLabelType, text);
+    if (!label) fail(kNotFound, "Label type not found: \"" + text + "\".");
+    s.kind = Selector::Kind::Label;
+    s.label = label->dbid();
+    return s;
+}
+
+std::int64_t select_version(Vob& vob, std::int64_t element, const Selector& selector) {
+    switch (selector.kind) {
+    case Selector::Kind::AnyDepthBranch:
         for (const BranchRecord& b : vob.branches(element)) {
-            if (last_branch_name(b.path) != branch->first) continue;
-            auto v = vob.find_version(element, b.path + "\\" + branch->second);
+            if (last_branch_name(b.path) != selector.branch) continue;
+            auto v = vob.find_version(element, b.path + "\\" + selector.version);
             return v ? v->dbid : 0;
         }
         return 0;
-    }
-    if (names::is_separator(selector[0])) {
-        auto v = vob.find_version(element, selector);
+    case Selector::Kind::Version: {
+        auto v = vob.find_version(element, selector.text);
         return v ? v->dbid : 0;
     }
-    auto label = vob.find_type(kMtLabelType, selector);
-    if (!label) return 0;
-    return vob.labelled_version(element, label->dbid()).value_or(0);
+    case Selector::Kind::Label:
+        return vob.labelled_version(element, selector.label).value_or(0);
+    }
+    return 0;
 }
 
 namespace {
@@ -74,6 +111,10 @@ public:
                     if (e.dbid != top->dbid && e.path.compare(0, prefix.size(), prefix) == 0) elements.push_back(e);
             }
         }
+        // The selectors name types of this VOB; one that names nothing fails the pathname.
+        const Selector base = read_selector(vob, args_.base_selector);
+        std::optional<Selector> final_selector;
+        if (args_.final_selector) final_selector = read_selector(vob, args_.final_selector);
         std::string leaf = names::vob_tag_leaf(where->vob.tag).value_or("");
         for (const ElementRecord& e : elements) {
             std::filesystem::path element_path = where->view.root / leaf;
@@ -82,17 +123,21 @@ public:
                 if (int stop = args_.element_proc(handle, e.dbid, element_path.string().c_str(), args_.element_data))
                     return stop;
             }
-            if (int stop = element(vob, handle, where->view, e)) return stop;
+            if (int stop = element(vob, handle, where->view, e, base, final_selector)) return stop;
         }
         return 0;
     }
 
 private:
-    int element(Vob& vob, vob_t handle, const ViewRecord& view, const ElementRecord& e) {
-        Dbid final_version = args_.final_selector ? select_version(vob, e.dbid, args_.final_selector)
-                                                  : api::store().selected_version(view, vob, e.dbid);
+    int element(Vob& vob, vob_t handle, const ViewRecord& view, const ElementRecord& e, const Selector& base_selector,
+                const std::optional<Selector>& final_selector) {
+        Dbid final_version = final_selector ? select_version(vob, e.dbid, *final_selector)
+                                            : api::store().selected_version(view, vob, e.dbid);
         if (final_version == 0) return 0;
-        Dbid base = select_version(vob, e.dbid, args_.base_selector);
+        Dbid base = select_version(vob, e.dbid, base_selector);
+        // Only a missing label says the element was made after the base; an
+        // element without the base's branch or version has nothing between.
+        if (base == 0 && base_selector.kind != Selector::Kind::Label) return 0;
         std::set<Dbid> stops;   // B and its ancestors
         for (Dbid v = base; v != 0;) {
             stops.insert(v);

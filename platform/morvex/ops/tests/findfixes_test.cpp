@@ -4,6 +4,7 @@
 //   c.c  made after REL1: \main\1 REL2
 #include "morvex/ops/findfixes.h"
 
+#include "morvex/imsg.h"
 #include "morvex/vob_utl.h"
 #include "morvex/store/status.h"
 #include "ops_fixture.h"
@@ -11,6 +12,24 @@
 using namespace morvex;
 
 namespace {
+
+// Collects the lines printed through the error procedure while it lives.
+class ErrorCapture {
+public:
+    explicit ErrorCapture(std::vector<std::string>& lines) {
+        imsg_get_redirect_procs(IMSG_PROC_COUNT, saved_, &saved_context_);
+        imsg_redirect_proc_t procs[IMSG_PROC_COUNT] = {};
+        procs[IMSG_CLASS_ERROR] = [](void* context, const char* line) {
+            static_cast<std::vector<std::string>*>(context)->push_back(line);
+        };
+        imsg_set_redirect_procs(procs, IMSG_PROC_COUNT, &lines);
+    }
+    ~ErrorCapture() { imsg_set_redirect_procs(saved_, IMSG_PROC_COUNT, saved_context_); }
+
+private:
+    imsg_redirect_proc_t saved_[IMSG_PROC_COUNT] = {};
+    void* saved_context_ = nullptr;
+};
 
 struct Found {
     std::vector<std::string> elements;   // pathnames given to the element procedure
@@ -99,7 +118,10 @@ TEST_F(FindFixes, VersionsBetweenTwoConfigurations) {
         {{path("a.c")}, "REL2", "REL2", 0, {}},
         {{path("a.c")}, ".../dev/0", "...\\dev\\LATEST", 0, {"a.c@@\\main\\dev\\1"}},
         {{path("a.c")}, "REL2", ".../dev/LATEST", 0, {"a.c@@\\main\\dev\\0", "a.c@@\\main\\dev\\1"}},
-        {{path("a.c")}, "REL1", "NOSUCH", 0, {}},
+        // b.c has no dev branch: nothing lies between, rather than all of it.
+        {{path("b.c")}, "...\\dev\\0", "REL2", 0, {}},
+        {{path("b.c")}, "\\main\\dev\\0", "\\main\\LATEST", 0, {}},
+        {{path("a.c")}, "\\main\\7", "\\main\\LATEST", 0, {}},
         {{path("a.c")}, "REL1", nullptr, 0, {"a.c@@\\main\\2", "a.c@@\\main\\3"}},   // the view's version
         {{path("a.c")}, "REL1", "REL2", 1, {"a.c@@\\main\\2", "a.c@@\\main\\3", "b.c@@\\main\\2", "c.c@@\\main\\1"}},
         {{root_.string()}, "REL1", "REL2", 0, {"a.c@@\\main\\2", "a.c@@\\main\\3", "b.c@@\\main\\2", "c.c@@\\main\\1"}},
@@ -109,6 +131,34 @@ TEST_F(FindFixes, VersionsBetweenTwoConfigurations) {
         EXPECT_EQ(search(c.paths, c.base, c.final_selector, found, c.whole_vob), 0) << c.base;
         EXPECT_EQ(found.versions, c.versions) << c.paths[0] << " " << c.base << " .. "
                                               << (c.final_selector ? c.final_selector : "(view)");
+    }
+}
+
+TEST_F(FindFixes, SelectorsThatNameNothingFailThePathnameWithAMessage) {
+    struct Case {
+        const char* base;
+        const char* final_selector;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"NOPE", "REL2", kNotFound, "Label type not found: \"NOPE\"."},
+        {"REL1", "NOPE", kNotFound, "Label type not found: \"NOPE\"."},
+        {"...\\nobranch\\0", "REL2", kNotFound, "Branch type not found: \"nobranch\"."},
+        {"\\main\\nobranch\\0", nullptr, kNotFound, "Branch type not found: \"nobranch\"."},
+        {"\\main\\", "REL2", kBadName, "\"\\main\\\" is not a version selector."},
+        {"\\main\\x", "REL2", kBadName, "\"\\main\\x\" is not a version selector."},
+        {"...\\dev", "REL2", kBadName, "\"...\\dev\" is not a version selector."},
+        {"RE L1", "REL2", kBadName, "\"RE L1\" is not a version selector."},
+        {"REL1", "", kBadName, "An empty version selector."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        std::vector<std::string> lines;
+        ErrorCapture capture(lines);
+        Found found;
+        EXPECT_EQ(search({path("a.c"), path("b.c")}, c.base, c.final_selector, found, 0), c.code);
+        EXPECT_TRUE(found.versions.empty());
+        EXPECT_EQ(lines, std::vector<std::string>(2, std::string(c.message) + "\n"));
     }
 }
 

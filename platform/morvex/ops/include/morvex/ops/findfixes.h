@@ -12,7 +12,16 @@
 // common ancestor; when the element has no base version (it was made after
 // the base configuration) it stops before \main\0. An element without a
 // final version reports nothing.
+//
+// Selectors are read against the types of each pathname's VOB. A text that
+// is no selector (kBadName), or one that names a label or branch type the
+// VOB does not have (kNotFound), fails that pathname with a message; it
+// never stands for "no base version". "No base version" means the element
+// lacks a label its VOB has: the element was made after the base
+// configuration was labelled. An element lacking the base's branch or
+// version reports nothing.
 #include <cstdint>
+#include <string>
 
 #include "morvex/cmd/cmd_api.h"
 #include "morvex/stg.h"
@@ -55,6 +64,19 @@ class Vob;
 }
 
 namespace morvex::ops {
-// The version of `element` that `selector` chooses; 0 when none.
-std::int64_t select_version(Vob& vob, std::int64_t element, const char* selector);
-}
+
+// A selector text read against one VOB's types.
+struct Selector {
+    enum class Kind { Label, AnyDepthBranch, Version } kind = Kind::Version;
+    std::string text;           // as given
+    std::int64_t label = 0;     // Label: the label type's dbid
+    std::string branch;         // AnyDepthBranch: the branch type's name ("dev")
+    std::string version;        // AnyDepthBranch: the version part ("0", "LATEST")
+};
+// Throws Error(kBadName) for a text that is no selector, Error(kNotFound)
+// for one naming a label or branch type that `vob` does not have.
+Selector read_selector(Vob& vob, const std::string& text);
+// The version of `element` that the selector chooses; 0 when it has none.
+std::int64_t select_version(Vob& vob, std::int64_t element, const Selector& selector);
+
+}  // namespace morvex::ops
