@@ -1,3 +1,12 @@
+# Which libraries are shared. A library that keeps process-wide state which
+# several modules of one process must see as one (the registry connection, COM
+# initialisation and error info, the window framework's script, the platform
+# library's current store and message procedures: tvmx_win, tvmx_com, tvmx_ui,
+# tvmx_morvex) is a shared library, as are the COM modules and resource modules
+# that are loaded by name. Every other library of ours is static and linked
+# into the programs and modules that use it: a short run (a trigger program per
+# element of a checkin) then maps and binds fewer objects.
+
 # Shared libraries call their own functions directly, not through the
 # dynamic linker's symbol look-up: most programs here are short runs (a
 # trigger program per element of a checkin) that load a dozen libraries and
