@@ -4,8 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "hyperlink_fixture.h"
 #include "morvex/store/sqlite.h"
@@ -117,14 +119,24 @@ TEST(HyperlinkPlatform, TheOtherVobKnowsALinkUntilItIsDeleted) {
         EXPECT_EQ(arrow.type, l.type_b);
         EXPECT_EQ(std::memcmp(arrow.hlink.bytes, oid.bytes, 16), 0);
 
-        // The other VOB's listings of its own links do not show it.
+        // The other VOB's listing of its own links of a type does not show
+        // it; the listing at the to-object does, until the link is deleted.
         vob_cursor_t cursor = 0;
         vob_hlinkh_t listed[8];
         int count = 0;
         EXPECT_EQ(vob_hltype_next_hlinks(hb, l.type_b, &cursor, 8, listed, &count), 0);
         EXPECT_EQ(count, 0);
-        EXPECT_EQ(vob_obj_next_hlinks(hb, l.elem_b, 0, 1, &cursor, 8, listed, &count), 0);
-        EXPECT_EQ(count, 0);
+        auto listed_at_b = [&] {
+            std::vector<vob_hlinkh_t> all;
+            vob_cursor_t at = 0;
+            do {
+                EXPECT_EQ(vob_obj_next_hlinks(hb, l.elem_b, 0, 1, &at, 8, listed, &count), 0);
+                all.insert(all.end(), listed, listed + count);
+            } while (at != 0 && count > 0);
+            return all;
+        };
+        const std::vector<vob_hlinkh_t> before_delete = listed_at_b();
+        EXPECT_EQ(std::count(before_delete.begin(), before_delete.end(), in_b), 1);
 
         EXPECT_EQ(through_other ? vob_hlink_delete(hb, in_b, nullptr, &info) : vob_hlink_delete(ha, link, nullptr, &info),
                   0);
@@ -135,6 +147,9 @@ TEST(HyperlinkPlatform, TheOtherVobKnowsALinkUntilItIsDeleted) {
         EXPECT_EQ(vob_hlink_hlinkh_get_arrow(hb, in_b, &arrow), TBS_ST_NOT_FOUND);
         EXPECT_EQ(vb.incoming(l.elem_b).size(), arrows_before);
         EXPECT_FALSE(vb.arrow(in_b));
+        const std::vector<vob_hlinkh_t> after_delete = listed_at_b();
+        EXPECT_EQ(std::count(after_delete.begin(), after_delete.end(), in_b), 0);
+        EXPECT_EQ(after_delete.size() + 1, before_delete.size());
     }
 }
 

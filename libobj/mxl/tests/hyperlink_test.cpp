@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -15,6 +16,7 @@
 #include "mxl/mxl_file_sys_obj.h"
 #include "mxl/mxl_hyperlink.h"
 #include "mxl/mxl_hyperlink_type.h"
+#include "mxl/mxl_type_managers.h"
 #include "mxl/mxl_vob_object_cache.h"
 #include "mxl/mxl_vob_tag.h"
 #include "hyperlink_fixture.h"
@@ -364,6 +366,53 @@ TEST(HyperlinkComposite, ResolvesOnDemandAndComparesByHyperlinkIds) {
     printed << fresh;
     EXPECT_NE(printed.str().find("Hyperlink Object is currently NULL"), std::string::npos);
     EXPECT_NE(printed.str().find("Hyperlink Handle: " + std::to_string(l.between)), std::string::npos);
+}
+
+// The VOB a hyperlink ends in lists it at its to-object, as a composite
+// that resolves to the hyperlink where it is kept; never twice.
+TEST(HyperlinkManager, ListsAtTheToObjectTheLinksKeptInAnotherVob) {
+    const Links& l = links();
+    GCL_Status status;
+    MXL_VobObject at_b(status, l.b, l.elem_b);
+    ASSERT_EQ(status.code(), 0);
+    MXL_HyperlinkManager* manager = l.b.rep()->hyperlink_manager();
+    auto listed_links = [&](const MXL_HyperlinkType& type, int direction) {
+        GCL_HandleList listed;
+        manager->list_object_hyperlinks(status, listed, at_b, type, direction);
+        EXPECT_EQ(status.code(), 0) << text_of(status);
+        std::vector<dbid_t> dbids;
+        for (unsigned i = 0; i < listed.Length(); ++i) {
+            MXL_Hyperlink link;
+            listed.get<MXL_HyperlinkComposite>(i).hyperlink(status, link);
+            EXPECT_EQ(status.code(), 0) << text_of(status);
+            EXPECT_TRUE(link.vob() == l.a);
+            dbids.push_back(link.dbid());
+        }
+        return dbids;
+    };
+    const MXL_HyperlinkType any, ref(status, l.b, l.type_b);
+    struct Case {
+        const MXL_HyperlinkType* type;
+        int direction;
+        std::vector<dbid_t> found;
+    };
+    for (const Case& c : {Case{&any, 2, {l.across}}, Case{&any, 0, {l.across}}, Case{&ref, 2, {l.across}},
+                          Case{&any, 1, {}}}) {
+        SCOPED_TRACE(c.direction);
+        EXPECT_EQ(listed_links(*c.type, c.direction), c.found);
+    }
+    ExtraLink extra;
+    EXPECT_EQ(listed_links(any, 2), (std::vector<dbid_t>{l.across, extra.dbid}));
+
+    // The composite answers its far end from the VOB keeping the link.
+    GCL_HandleList listed;
+    manager->list_object_hyperlinks(status, listed, at_b, 2);
+    ASSERT_EQ(listed.Length(), 2u);
+    MXL_VobObject from;
+    listed.get<MXL_HyperlinkComposite>(0).from_object(status, from);
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(from.dbid(), l.elem_a);
+    EXPECT_TRUE(from.vob() == l.a);
 }
 
 TEST(Hyperlink, PrintsItsPartsAndTheFailuresOfEach) {

@@ -51,6 +51,10 @@ inline TypeRecord type_of(vob_t vob, dbid_t type, int mtype = 0) {
     return *record;
 }
 
+// The type of a hyperlink (kept in `vob` or known there by its arrow) as
+// `vob` knows it: a type dbid of `vob`, 0 when it has no type of that name.
+Dbid hyperlink_type_in(vob_t vob, dbid_t hlink);
+
 // A listing whose ids were read when it started.
 struct IdListCursor : Cursor {
     std::vector<dbid_t> ids;

@@ -1,13 +1,16 @@
 // VOB handles and the hyperlink listing of an object.
 #include "morvex/vob.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "morvex/api_support.h"
 #include "morvex/store/names.h"
+#include "object_calls_support.h"
 
 namespace morvex::api {
 
@@ -30,6 +33,38 @@ struct HyperlinkCursor : Cursor {
     int side = 1;
     Dbid after = 0;
 };
+
+// The next page of a listing: the hyperlinks the VOB keeps and, at the
+// to-end, the arrows of those kept elsewhere, merged in dbid order. Each
+// source is read a page ahead; what lies beyond the end of a full page is
+// not known yet, so the merge stops there. An arrow's type is the type of
+// its name in this VOB (hyperlink_type_in), which the filter is matched with.
+IdPage next_hyperlinks(Vob& v, const HyperlinkCursor& c, int max) {
+    Dbid after = c.after;
+    for (;;) {
+        IdPage own = v.hyperlinks_at(c.object, c.side, c.type, after, max);
+        IdPage arrows = c.side == 2 ? v.arrows_to(c.object, after, max) : IdPage{};
+        Dbid known_to = std::numeric_limits<Dbid>::max();
+        for (const IdPage* p : {&own, &arrows})
+            if (p->ids.size() == static_cast<std::size_t>(max)) known_to = std::min(known_to, p->ids.back());
+        std::vector<Dbid> merged;
+        for (Dbid id : own.ids)
+            if (id <= known_to) merged.push_back(id);
+        for (Dbid id : arrows.ids)
+            if (id <= known_to && (c.type == 0 || hyperlink_type_in(c.vob, id) == c.type)) merged.push_back(id);
+        std::sort(merged.begin(), merged.end());
+        if (merged.size() > static_cast<std::size_t>(max)) merged.resize(static_cast<std::size_t>(max));
+        IdPage page;
+        page.ids = std::move(merged);
+        if (!page.ids.empty()) {
+            page.next = page.ids.back();
+            return page;
+        }
+        // Every arrow up to the known end was of another type: look further.
+        if (known_to == std::numeric_limits<Dbid>::max()) return page;
+        after = known_to;
+    }
+}
 
 }  // namespace
 
@@ -113,7 +148,7 @@ int vob_obj_next_hlinks(vob_t vob, dbid_t object, dbid_t type_filter, int to_sid
         }
         Vob& v = api::vob_of(c->vob);
         if (*cursor == 0) v.require_object(c->object);
-        IdPage page = v.hyperlinks_at(c->object, c->side, c->type, c->after, max);
+        IdPage page = api::next_hyperlinks(v, *c, max);
         if (page.ids.empty()) {
             if (*cursor != 0) api::close_cursor(*cursor);
             *cursor = 0;

@@ -165,6 +165,12 @@ dbid_t create(vob_t type_vob, dbid_t type, dbid_t from, const char* from_text, c
 
 }  // namespace
 
+namespace morvex::api {
+
+Dbid hyperlink_type_in(vob_t vob, dbid_t hlink) { return type_in(known_hyperlink(vob, hlink), vob_of(vob)); }
+
+}  // namespace morvex::api
+
 extern "C" {
 
 int vob_hlink_get_info(vob_t vob, dbid_t hlink, stg_area_t area, vob_hlink_rec_t* out) {

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "morvex/api_support.h"
+#include "morvex/vob_hlink.h"
+#include "morvex/vob_object.h"
 #include "morvex/testing.h"
 #include "tvmx_test/temp_host.h"
 
@@ -107,6 +111,71 @@ TEST_F(VobCalls, HyperlinkListingsFollowTheProtocolAndTheFilters) {
     // A handle whose VOB was removed answers that there is no such VOB.
     api::store().remove_vob("\\proj");
     EXPECT_EQ(vob_obj_next_hlinks(vob_, from_, 0, 0, &cursor, 4, batch, &count), TBS_ST_NOT_FOUND);
+}
+
+// A VOB lists at an object's to-end, besides the hyperlinks it keeps, those
+// kept in another VOB that end there: in dbid order across the pages, each
+// once, and under a type filter by the type's name as the listing VOB knows it.
+TEST_F(VobCalls, ToEndListingsTakeInHyperlinksKeptInOtherVobs) {
+    auto& s = api::store();
+    s.create_vob("\\tools", "");
+    Vob& t = s.vob("\\tools");
+    auto ev = EventInfo::current();
+    TypeRecord depends;
+    depends.object.mtype = kMtHyperlinkType;
+    depends.object.name = "DependsOn";
+    const Dbid tools_type = t.create_type(depends, ev);
+    const Dbid script = t.create_element("t.sh", false, "", "", ev);
+    const Dbid user = t.create_element("u.sh", false, "", "", ev);
+    vob_t tools = 0;
+    ASSERT_EQ(vob_resolve_vob("\\tools", 0, &tools), 0);
+
+    std::vector<vob_hlinkh_t> every, depends_on, kept_in_proj;
+    vob_event_info_t event{};
+    for (int i = 0; i < 20; ++i) {
+        dbid_t own = 0, across = 0;
+        ASSERT_EQ(vob_hlink_create(tools, tools_type, user, "", "", tools, script, 0, "", 0, 0, 0, "", "", &event, &own),
+                  0);
+        // Every fifth link kept in \proj is of a type \tools has no name for.
+        const Dbid type = i % 5 == 4 ? types_[1] : types_[0];
+        ASSERT_EQ(vob_hlink_create(vob_, type, from_, "", "", tools, script, 0, "", 0, 0, 0, "", "", &event, &across),
+                  0);
+        tbs_oid_t oid;
+        std::memcpy(oid.bytes, s.vob("\\proj").hyperlink(across)->oid.bytes.data(), 16);
+        dbid_t there = 0;
+        ASSERT_EQ(vob_obj_oid_to_dbid(tools, &oid, &there), 0);
+        kept_in_proj.push_back(across);
+        every.push_back(own);
+        every.push_back(there);
+        depends_on.push_back(own);
+        if (type == types_[0]) depends_on.push_back(there);
+    }
+    std::sort(every.begin(), every.end());
+    std::sort(depends_on.begin(), depends_on.end());
+
+    std::swap(vob_, tools);   // list() asks the VOB in vob_
+    Listing all = list(script, 0, 1);
+    ASSERT_EQ(all.status, 0);
+    EXPECT_EQ(all.links, every);
+    EXPECT_EQ(all.counts, (std::vector<int>{32, 8, 0}));
+    Listing typed = list(script, tools_type, 1);
+    EXPECT_EQ(typed.links, depends_on);
+    EXPECT_EQ(typed.counts, (std::vector<int>{32, 4, 0}));
+    EXPECT_EQ(list(script, 0, 0).links.size(), 0u) << "no hyperlink starts at t.sh";
+    EXPECT_EQ(list(user, 0, 1).links.size(), 0u) << "nothing ends at u.sh";
+    EXPECT_EQ(morvex_test_open_cursors(), 0u);
+    std::swap(vob_, tools);
+
+    // Each listed handle of \tools stands for its hyperlink where it is kept.
+    std::vector<dbid_t> resolved;
+    for (vob_hlinkh_t h : all.links) {
+        vob_t keeper = 0;
+        dbid_t dbid = 0;
+        ASSERT_EQ(vob_hlink_hlinkh_get_hlink(tools, h, &keeper, &dbid), 0);
+        if (keeper == vob_) resolved.push_back(dbid);
+    }
+    std::sort(resolved.begin(), resolved.end());
+    EXPECT_EQ(resolved, std::vector<dbid_t>(kept_in_proj.begin(), kept_in_proj.end()));
 }
 
 }  // namespace

@@ -187,6 +187,20 @@ IdPage Vob::hyperlinks_at(Dbid object_dbid, int side, Dbid type_filter, Dbid aft
     return page;
 }
 
+IdPage Vob::arrows_to(Dbid object_dbid, Dbid after, int max) {
+    IdPage page;
+    if (max < 1) return page;
+    // Through the incoming rows (indexed by to-object); an arrow of a link
+    // this VOB keeps itself would list it twice, so none is taken.
+    sql::Stmt s(*db_,
+                "SELECT a.dbid FROM incoming i JOIN arrows a ON a.hl_vob = i.hl_vob AND a.hl_dbid = i.hl_dbid "
+                "WHERE i.to_obj = ?1 AND i.hl_vob <> ?2 AND a.dbid > ?3 ORDER BY a.dbid LIMIT ?4");
+    s.bind(1, object_dbid).bind(2, info_.replica.to_string()).bind(3, after).bind(4, max);
+    while (s.step()) page.ids.push_back(s.int64(0));
+    if (!page.ids.empty()) page.next = page.ids.back();
+    return page;
+}
+
 Dbid Vob::add_incoming(const Uuid& hyperlink_vob, const HyperlinkRecord& hyperlink, Dbid to_object) {
     sql::Transaction tx(*db_);
     require_object(to_object);

@@ -27,10 +27,12 @@ typedef std::int64_t vob_hlinkh_t;
 // `flag` is reserved (0).
 int vob_resolve_vob(const char* tag, int flag, vob_t* vob);
 
-// The hyperlinks kept in `vob` whose from-end (to_side 0) or to-end
+// The hyperlinks known in `vob` whose from-end (to_side 0) or to-end
 // (to_side 1) is `object`, of the type `type_filter` (0: any type), in dbid
-// order, at most `max` a call. TBS_ST_NOT_FOUND for a bad handle or an
-// object that is not in the VOB (nothing delivered, cursor 0).
+// order, at most `max` a call: those kept in `vob` and, at the to-end, those
+// kept in another VOB by their handle here (vob_hlink.h), each once.
+// TBS_ST_NOT_FOUND for a bad handle or an object that is not in the VOB
+// (nothing delivered, cursor 0).
 int vob_obj_next_hlinks(vob_t vob, dbid_t object, dbid_t type_filter, int to_side, vob_cursor_t* cursor, int max,
                         vob_hlinkh_t* hlinks, int* count);
 

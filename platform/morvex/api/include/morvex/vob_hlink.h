@@ -8,8 +8,8 @@
 // there names the hyperlink, its type and its ends by object id. A hyperlink
 // whose to-object lies in another VOB is known there as well: its object id
 // maps (vob_obj_oid_to_dbid) to a dbid of that VOB that serves as handle and
-// dbid for the calls below, which answer there as in the keeping VOB; that
-// VOB's listings of its own hyperlinks do not show it. Results are 0 or a
+// dbid for the calls below, which answer there as in the keeping VOB, and
+// the listing at its to-object (vob_obj_next_hlinks) gives. Results are 0 or a
 // TBS_ST_* code; TBS_ST_NOT_FOUND for a bad handle or an object that is no
 // hyperlink.
 #include "morvex/stg.h"

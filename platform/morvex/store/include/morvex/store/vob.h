@@ -188,6 +188,8 @@ public:
     Dbid add_incoming(const Uuid& hyperlink_vob, const HyperlinkRecord& hyperlink, Dbid to_object);
     void remove_incoming(const Uuid& hyperlink_vob, Dbid hyperlink);
     std::vector<ObjectRef> incoming(Dbid to_object);   // {hyperlink VOB, hyperlink dbid}
+    // The objects (dbids) of the incoming arrows that end at the object, by dbid.
+    IdPage arrows_to(Dbid to_object, Dbid after, int max);
     // The hyperlink of another VOB that this VOB knows as object `dbid`.
     std::optional<ArrowRecord> arrow(Dbid dbid);
     // Incoming arrows without their object (stored before objects were kept
