@@ -1,5 +1,7 @@
 #include "definition_reader.h"
 
+#include "tvconfig/record_type.h"
+
 namespace tvconfig {
 
 namespace {
@@ -20,14 +22,9 @@ int checkin_policy_of(const std::string& first_action) {
 }
 
 std::string record_type_of(const std::vector<Action>& actions) {
-    static const std::string kOption = "-entitydef";
-    for (const Action& a : actions) {
-        std::size_t at = a.text.find(kOption);
-        if (at == std::string::npos) continue;
-        std::size_t from = at + kOption.size() + 1;
-        return from < a.text.size() ? a.text.substr(from) : std::string();
-    }
-    return {};
+    std::vector<std::string> texts;
+    for (const Action& a : actions) texts.push_back(a.text);
+    return record_type_in_actions(texts);
 }
 
 FlavourRead flavour_of(const std::vector<Action>& actions, std::uint32_t kind) {

@@ -129,15 +129,6 @@ std::string postcheckin_line(const PolicySettings& s) {
            operand("", kPostCheckinType, s.vob);
 }
 
-bool is_valid_record_type(const std::string& record_type) {
-    for (unsigned char c : record_type) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                  c == '-' || c == '.' || c >= 0x80;
-        if (!ok) return false;
-    }
-    return true;
-}
-
 std::optional<std::string> unsafe_value(const PolicySettings& s) {
     if (s.vob.empty() || has_control_or_quote(s.vob)) return "VOB tag '" + s.vob + "'";
     if (!is_valid_record_type(s.record_type)) return "record type '" + s.record_type + "'";

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tvconfig/record_type.h"
+
 namespace tvconfig {
 
 enum Flavour { kV1 = 0, kV2 = 1 };
@@ -69,9 +71,6 @@ std::string postcheckin_line(const PolicySettings& s);
 // as a program argument on every developer's machine) anything but a name.
 // Returns a description of the first offending value, or nothing.
 std::optional<std::string> unsafe_value(const PolicySettings& s);
-// The record type's own rule: letters, digits, '_', '-', '.' and bytes of
-// non-ASCII characters.
-bool is_valid_record_type(const std::string& record_type);
 
 // Runs one interpreter line: 0 on success.
 using LineRunner = std::function<int(const std::string& line)>;

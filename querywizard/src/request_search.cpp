@@ -1,10 +1,13 @@
 #include "request_search.h"
 
+#include "foundation/status.h"
 #include "messages.h"
 #include "morvex/cmd/cmd_api.h"
 #include "morvex/ops/findfixes.h"
+#include "morvex/tbs.h"
 #include "morvex/vob_utl.h"
 #include "resource_ids.h"
+#include "tvconfig/record_type.h"
 #include "wizard_state.h"
 
 namespace tvquery {
@@ -15,33 +18,25 @@ constexpr int kMtTriggerType = 17;
 
 int ignore_element(vob_t, dbid_t, const char*, void*) { return 0; }
 
-// A record type goes into the exported query as a table name: only plain
-// names (letters, digits, "_", "-", ".") are taken from a trigger type.
-bool is_plain_name(const std::string& text) {
-    if (text.empty()) return false;
-    for (unsigned char c : text)
-        if (!std::isalnum(c) && c != '_' && c != '-' && c != '.') return false;
-    return true;
-}
-
-// The first action text of a trigger type; empty when it cannot be read.
-bool read_action(vob_t vob, dbid_t id, const char* name, std::string& action) {
+// The action texts of a trigger type, in order; false when its definition
+// cannot be read.
+bool read_actions(vob_t vob, dbid_t id, const char* name, std::vector<std::string>& actions) {
     cmd_type_info_t info{};
     if (cmd_utl_get_type_info(name, vob, id, kMtTriggerType, 1, wizard_area(), &info) != 0) return false;
-    bool found = info.trtype && info.trtype->action_count > 0 && info.trtype->actions && info.trtype->actions[0].text;
-    if (found) action = info.trtype->actions[0].text;
+    bool found = info.trtype && info.trtype->action_count > 0 && info.trtype->actions;
+    if (found)
+        for (int i = 0; i < info.trtype->action_count; ++i)
+            actions.emplace_back(info.trtype->actions[i].text ? info.trtype->actions[i].text : "");
     cmd_utl_free_type_info(&info);
     return found;
 }
 
-}  // namespace
-
-std::string RecordTypeOfAction(const std::string& action) {
-    std::size_t at = action.find("-entitydef");
-    if (at == std::string::npos) return {};
-    std::size_t start = at + std::string("-entitydef").size() + 1;
-    return start < action.size() ? action.substr(start) : std::string();
+std::string without_final_line_end(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
 }
+
+}  // namespace
 
 std::string GetRecordType(const std::string& pathname) {
     const std::string fallback = load_text(IDS_DEFAULT_RECORD_TYPE);
@@ -53,20 +48,22 @@ std::string GetRecordType(const std::string& pathname) {
     char** names = nullptr;
     int count = 0;
     if (cmd_utl_get_types(wizard_area(), vob, kMtTriggerType, 0, &ids, &names, &count) != 0) return fallback;
-    std::string checkout, checkin;
+    std::vector<std::string> checkout, checkin;
     bool have_checkout = false, have_checkin = false;
     for (int i = 0; i < count; ++i) {
         std::string name = names[i] ? names[i] : "";
-        if (name == "tv_co_trigger" && !have_checkout) have_checkout = read_action(vob, ids[i], names[i], checkout);
-        if (name == "tv_ci_trigger" && !have_checkin) have_checkin = read_action(vob, ids[i], names[i], checkin);
+        if (name == "tv_co_trigger" && !have_checkout) have_checkout = read_actions(vob, ids[i], names[i], checkout);
+        if (name == "tv_ci_trigger" && !have_checkin) have_checkin = read_actions(vob, ids[i], names[i], checkin);
     }
     if (!have_checkout && !have_checkin) return fallback;
-    std::string type = RecordTypeOfAction(have_checkin ? checkin : checkout);
-    return is_plain_name(type) ? type : fallback;
+    // The record type goes into the exported query as a table name.
+    std::string type = tvconfig::record_type_in_actions(have_checkin ? checkin : checkout);
+    return !type.empty() && tvconfig::is_valid_record_type(type) ? type : fallback;
 }
 
 int CollectRequestLinks(vob_t vob, dbid_t version, void*, void* data) {
-    auto& ids = *static_cast<std::vector<std::string>*>(data);
+    auto& links = *static_cast<RequestLinks*>(data);
+    if (!links.versions_read.emplace(vob, version).second) return 0;
     dbid_t hltype = 0;
     if (vob_resolve_general("CrmRequest", VOB_OBJSEL_HLTYPE, vob, 1, nullptr, &hltype, nullptr, nullptr, nullptr,
                             nullptr, nullptr) != 0)
@@ -75,12 +72,12 @@ int CollectRequestLinks(vob_t vob, dbid_t version, void*, void* data) {
     int count = 0;
     if (cmd_utl_strandlist(vob, version, 0, 1, wizard_area(), &entries, &count) != 0 || count < 1) return 0;
     for (int i = 0; i < count; ++i)
-        if (entries[i].hltype == hltype && entries[i].to_text) ids.emplace_back(entries[i].to_text);
+        if (entries[i].hltype == hltype && entries[i].to_text) links.ids.emplace_back(entries[i].to_text);
     return 0;
 }
 
-int FindRequestIds(const std::string& pathname, bool whole_vob, const std::string& base,
-                   const std::string& final_selector, std::vector<std::string>& ids) {
+FindResult FindRequestIds(const std::string& pathname, bool whole_vob, const std::string& base,
+                          const std::string& final_selector, RequestLinks& links) {
     // The pathname list and the selector texts stay in this frame until the call returns.
     std::vector<char> path(pathname.begin(), pathname.end());
     path.push_back('\0');
@@ -96,8 +93,20 @@ int FindRequestIds(const std::string& pathname, bool whole_vob, const std::strin
     args.descend = 1;
     args.element_proc = ignore_element;
     args.version_proc = CollectRequestLinks;
-    args.version_data = &ids;
-    return cmd_findfixes(&args);
+    args.version_data = &links;
+    // A selector that names nothing fails the search with the platform's
+    // message; the caller shows it rather than an empty result.
+    GCL_Status printed;
+    FindResult result;
+    {
+        GCL_ImsgCapture capture(printed);
+        result.status = cmd_findfixes(&args);
+    }
+    if (result.status != 0) {
+        result.message = without_final_line_end(printed.text().c_str());
+        if (result.message.empty()) result.message = tbs_strerror(result.status);
+    }
+    return result;
 }
 
 }  // namespace tvquery

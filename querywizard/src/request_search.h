@@ -2,7 +2,9 @@
 // The search for change requests: the versions of an element between two
 // configurations (the platform's find-fixes), their CrmRequest hyperlinks,
 // and the tracker record type of a VOB.
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morvex/cmd/cmd_api.h"
@@ -10,18 +12,35 @@
 namespace tvquery {
 
 // The record type named by the VOB's checkin trigger type (else its checkout
-// trigger type) after "-entitydef"; string 106 "defect" when there is none
-// or it is not a plain name.
+// trigger type), read from the first of its actions that carries
+// "-entitydef"; string 106 "defect" when there is none or it breaks the
+// record-type rule that the configuration program applies.
 std::string GetRecordType(const std::string& pathname);
-// The record type in a trigger-type action text; empty when it names none.
-std::string RecordTypeOfAction(const std::string& action);
-// Appends the ids named by the CrmRequest hyperlinks of every version
-// between the two configurations. An empty final selector means the
-// versions the pathname's view selects. The platform's result code.
-int FindRequestIds(const std::string& pathname, bool whole_vob, const std::string& base,
-                   const std::string& final_selector, std::vector<std::string>& ids);
+
+// What the per-version procedure fills during one search.
+struct RequestLinks {
+    // The to-texts of the CrmRequest hyperlinks found, in order.
+    std::vector<std::string> ids;
+    // The versions read so far, by VOB and version: a version that several
+    // chosen elements contain (a VOB and a directory in it) is read once.
+    std::set<std::pair<vob_t, dbid_t>> versions_read;
+};
+
+// The outcome of one find-fixes call: the platform's result code and, when
+// it failed, the text it printed (or the code's text when it printed none).
+struct FindResult {
+    int status = 0;
+    std::string message;
+};
+
+// Appends to links.ids the ids named by the CrmRequest hyperlinks of every
+// version between the two configurations that this search has not read yet.
+// An empty final selector means the versions the pathname's view selects.
+FindResult FindRequestIds(const std::string& pathname, bool whole_vob, const std::string& base,
+                          const std::string& final_selector, RequestLinks& links);
 // The per-version procedure of find-fixes: appends the to-texts of the
-// version's CrmRequest hyperlinks to *ids; returns 0.
-int CollectRequestLinks(vob_t vob, dbid_t version, void* ignored, void* ids);
+// version's CrmRequest hyperlinks to the RequestLinks at `links`, unless it
+// read that version before; returns 0.
+int CollectRequestLinks(vob_t vob, dbid_t version, void* ignored, void* links);
 
 }  // namespace tvquery

@@ -19,6 +19,7 @@ constexpr DISPID kValueText = 7;      // field
 constexpr DISPID kValueVariant = 8;   // field
 
 com::Ptr<IDispatch> g_session;
+bool g_failed = false;   // the last attempt failed and was announced
 
 com::Variant text(const std::string& value) { return com::Variant(com::Bstr::from_utf8(value)); }
 
@@ -38,12 +39,14 @@ com::Variant field_value(IDispatch* record, const std::string& field, DISPID how
 
 IDispatch* AcquireTrackerSession() {
     if (g_session) return g_session.get();
+    if (g_failed) return nullptr;
     com::Ptr<IDispatch> application;
     try {
         application = com::create_object(u"Tavrel.Application2");
     } catch (const com::AutomationError&) {
     }
     if (!application) {
+        g_failed = true;
         show_message(IDS_NO_TRACKER_OBJECT);
         return nullptr;
     }
@@ -59,13 +62,19 @@ IDispatch* AcquireTrackerSession() {
         g_session = nullptr;
     }
     if (!g_session) {
+        g_failed = true;
         show_message(IDS_NO_TRACKER_SESSION);
         return nullptr;
     }
     return g_session.get();
 }
 
-void ReleaseTrackerSession() { g_session = nullptr; }
+void AllowTrackerRetry() { g_failed = false; }
+
+void ReleaseTrackerSession() {
+    g_session = nullptr;
+    g_failed = false;
+}
 
 CTavrelRecord::CTavrelRecord(const std::string& record_type, const std::string& id)
     : record_type_(record_type), id_(id) {

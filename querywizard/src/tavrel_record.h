@@ -10,8 +10,12 @@
 namespace tvquery {
 
 // The process's tracker session, made on first need (messages 126 and 127
-// when that fails; a later call tries again). Null when there is none.
+// when that fails). Null when there is none. After a failure the calls give
+// null at once, with no message, until AllowTrackerRetry: without a tracker a
+// search shows one message, not one per record and per headline.
 IDispatch* AcquireTrackerSession();
+// The next AcquireTrackerSession tries again (each search starts with this).
+void AllowTrackerRetry();
 // Drops the session (no log-off).
 void ReleaseTrackerSession();
 

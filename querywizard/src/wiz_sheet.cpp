@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "messages.h"
 #include "morvex/cmd/cmd_api.h"
 #include "morvex/cmd/cmd_utl.h"
@@ -32,18 +34,23 @@ std::vector<std::string> path_parts(const std::string& text) {
     return parts;
 }
 
-// Resolves a top-level path to its VOB, or shows message 111.
-bool resolve_vob(const std::string& path, vob_t& vob) {
-    if (vob_resolve_general(path.c_str(), VOB_OBJSEL_VOB, 0, 0, &vob, nullptr, nullptr, nullptr, nullptr, nullptr,
-                            nullptr) == 0)
-        return true;
+// The VOB of a chosen element's top-level path: a VOB tag for a dynamic view;
+// for a snapshot view a load scope, which may lie below its VOB's root
+// ("\proj\src"), so the VOB that holds it in the view. Message 111 when
+// neither resolves.
+bool resolve_vob(const std::string& root, const std::string& path, vob_t& vob) {
+    auto resolve = [&vob](const std::string& text) {
+        return vob_resolve_general(text.c_str(), VOB_OBJSEL_VOB, 0, 0, &vob, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr) == 0;
+    };
+    if (resolve(path) || (!root.empty() && resolve(HostPath(root, path)))) return true;
     show_text(load_text(IDS_NO_VOB_HANDLE) + path + ".");
     return false;
 }
 
-void ListLabelTypes(const std::string& path, std::vector<std::string>& out) {
+void ListLabelTypes(const std::string& root, const std::string& path, std::vector<std::string>& out) {
     vob_t vob = 0;
-    if (!resolve_vob(path, vob)) return;
+    if (!resolve_vob(root, path, vob)) return;
     dbid_t* ids = nullptr;
     char** names = nullptr;
     int count = 0;
@@ -54,9 +61,10 @@ void ListLabelTypes(const std::string& path, std::vector<std::string>& out) {
     }
 }
 
-void ListTypesOfKind(const std::string& path, const char* kind, std::vector<std::string>& out) {
+void ListTypesOfKind(const std::string& root, const std::string& path, const char* kind,
+                     std::vector<std::string>& out) {
     vob_t vob = 0;
-    if (!resolve_vob(path, vob)) return;
+    if (!resolve_vob(root, path, vob)) return;
     int mtype = vob_utl_objsel_kind_to_mtype(vob_utl_str_to_objsel_kind(kind));
     dbid_t* ids = nullptr;
     char** names = nullptr;
@@ -126,10 +134,14 @@ void CWizPropSheet::RunQuery() {
     std::string base = m_page3.BuildBaseSelector();
     std::string final_selector = m_page4.BuildFinalSelector();
     if (final_selector.empty()) root = m_page4.GetFinalViewRoot();
+    // A tracker that cannot be reached is announced once per search.
+    AllowTrackerRetry();
     if (!texts.empty()) {
         // The record type is read through the element's pathname in the
         // view, which does not depend on the current folder.
         std::string current = GetRecordType(HostPath(root, texts.front()));
+        RequestLinks links;
+        std::vector<std::string> shown;
         for (std::size_t i = 0; i < texts.size(); ++i) {
             std::string pathname = HostPath(root, texts[i]);
             std::string type = GetRecordType(pathname);
@@ -140,9 +152,15 @@ void CWizPropSheet::RunQuery() {
             // Only a VOB itself stands for all its elements; a snapshot
             // view's load scope below it is searched as the element it is.
             bool whole_vob = texts[i] == tops[i] && path_parts(texts[i]).size() == 1;
-            std::vector<std::string> ids;
-            FindRequestIds(pathname, whole_vob, base, final_selector, ids);
-            for (const std::string& id : ids) {
+            links.ids.clear();
+            FindResult found = FindRequestIds(pathname, whole_vob, base, final_selector, links);
+            // A selector that names nothing fails every element of its VOB
+            // alike: each distinct message is shown once.
+            if (found.status != 0 && std::find(shown.begin(), shown.end(), found.message) == shown.end()) {
+                shown.push_back(found.message);
+                show_text(found.message);
+            }
+            for (const std::string& id : links.ids) {
                 auto same = std::find_if(m_results.begin(), m_results.end(),
                                          [&](const auto& record) { return record->id() == id; });
                 if (same != m_results.end())
@@ -162,12 +180,13 @@ void CWizPropSheet::FillTypeCombo(ui::CComboBox& combo, const char* kind) {
     ui::CWaitCursor wait;
     combo.ResetContent();
     bool labels = std::string(kind) == "lbtype";
+    const std::string root = m_page1.GetSelectedViewRoot();
     for (const std::string& path : m_page2.TopLevelPaths()) {
         std::vector<std::string> names;
         if (labels)
-            ListLabelTypes(path, names);
+            ListLabelTypes(root, path, names);
         else
-            ListTypesOfKind(path, kind, names);
+            ListTypesOfKind(root, path, kind, names);
         for (const std::string& name : names)
             if (combo.FindStringExact(-1, name) == ui::CB_ERR) combo.AddString(name);
     }

@@ -136,32 +136,58 @@ TEST_F(TvqueryProcess, WholeVobFromBaseToLatestListsEveryRequestAndExportsTheQue
 }
 
 TEST_F(TvqueryProcess, ConfigurationsChooseTheVersionsSearched) {
-    // Each row: what pages 2 to 4 do, and the rows expected.
+    // late.c was made after REL1 and REL2 were applied: it has neither label.
+    must("mx", {"mkelem", "--content", "0", view("proj/src/late.c")});
+    must("mx", {"mkver", "--content", "1", "\\proj\\src\\late.c"});
+    must("mx", {"mkhlink", "--from-text", "defect", "--to-text", slow_, "CrmRequest", "\\proj\\src\\late.c@@\\main\\1"});
+    must("mx", {"mktype", "brtype", "dev", "\\proj"});
+    // Each row: what pages 2 to 4 do, the rows expected, and the boxes shown
+    // (each answered by the script).
     struct Case {
         const char* name;
         std::string actions;
         std::vector<std::string> rows;
+        std::vector<std::string> boxes;
     };
     const std::string one_element = "expand 1041 proj/src\nselect 1041 proj/src/a.c\nclick 107\n";
+    const std::string source_dir = "expand 1041 proj\nselect 1041 proj/src\nclick 107\n";
+    const std::string label_not_found = "Label type not found: \"NOPE\".";
     const std::vector<Case> cases = {
         {"base label REL2: only version 3",
          one_element + "press Next\npage 133\nclick 1030\nselect 1031 REL2\npress Finish\n",
-         {crash_ + "|1|3|Crash on save", slow_ + "|1|0|Slow start"}},
+         {crash_ + "|1|3|Crash on save", slow_ + "|1|0|Slow start"}, {}},
         {"final label REL2: versions 1 and 2",
          "click 108\npress Next\npage 133\npress Next\npage 134\nclick 1024\nselect 1025 REL2\npress Next\n",
-         {crash_ + "|1|3|Crash on save"}},
+         {crash_ + "|1|3|Crash on save"}, {}},
         {"final by view, base advanced \\main\\2",
          one_element + "press Next\nclick 1034\nset 1035 \\main\\2\npress Next\nclick 1013\nselect 1012 v1\npress Next\n",
-         {crash_ + "|1|3|Crash on save", slow_ + "|1|0|Slow start"}},
-        {"a branch with no versions after its base", one_element + "press Next\npress Next\nset 1027 nothere\npress Finish\n",
-         {}},
+         {crash_ + "|1|3|Crash on save", slow_ + "|1|0|Slow start"}, {}},
+        {"an element made after the base label: all its versions",
+         source_dir + "press Next\nclick 1030\nset 1031 REL2\npress Finish\n",
+         {crash_ + "|1|3|Crash on save", slow_ + "|2|0|Slow start"}, {}},
+        {"a branch type the element has no branch of", one_element + "press Next\npress Next\nset 1027 dev\npress Finish\n",
+         {}, {}},
+        {"the VOB and a directory in it: each version counted once",
+         "click 108\n" + source_dir + "press Finish\n",
+         {crash_ + "|2|3|Crash on save", slow_ + "|2|0|Slow start"}, {}},
+        {"a typed base label that no VOB knows", one_element + "press Next\nclick 1030\nset 1031 NOPE\npress Finish\n"
+         "answer OK " + label_not_found + "\n", {}, {label_not_found}},
+        {"an unknown label shown once for all elements of its VOB",
+         source_dir + "click 108\npress Next\nclick 1030\nset 1031 NOPE\npress Finish\nanswer OK\n", {},
+         {label_not_found}},
+        {"a base selector that cannot be read",
+         one_element + "press Next\nclick 1034\nset 1035 \\main\\x\npress Finish\nanswer OK\n", {},
+         {"\"\\main\\x\" is not a version selector."}},
+        {"a final branch type the VOB does not have",
+         one_element + "press Next\npress Next\nset 1027 nothere\npress Finish\nanswer OK\n", {},
+         {"Branch type not found: \"nothere\"."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WizardRun run = tvquery("press Next\npage 132\n" + c.actions + "page 143\npress Finish\n");
         ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
         EXPECT_EQ(run.rows(), c.rows);
-        EXPECT_THAT(run.boxes(), IsEmpty());
+        EXPECT_EQ(run.boxes(), c.boxes);
     }
 }
 
@@ -177,6 +203,14 @@ TEST_F(TvqueryProcess, SnapshotLoadScopeIsSearchedAsTheDirectoryItIs) {
     ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
     EXPECT_THAT(run.log, HasSubstr("node \"proj\\\\src\""));
     EXPECT_THAT(run.rows(), ElementsAre(crash_ + "|2|3|Crash on save", slow_ + "|1|0|Slow start"));
+
+    // The configuration pages list the types of the VOB that holds the load scope.
+    run = tvquery("check 1008 1\nselect 116 \"" + entry + "\"\npress Next\npage 132\nclick 108\npress Next\n" +
+                  "click 1030\ndropdown 1031\nselect 1031 REL2\npress Next\ndropdown 1027\nselect 1027 main\n" +
+                  "press Finish\npage 143\npress Finish\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    EXPECT_THAT(run.boxes(), IsEmpty());
+    EXPECT_THAT(run.rows(), ElementsAre(crash_ + "|1|3|Crash on save", slow_ + "|1|0|Slow start"));
 }
 
 TEST_F(TvqueryProcess, ASecondRecordTypeIsAnnouncedOnceAndTakenByLaterRecords) {
@@ -287,11 +321,12 @@ TEST_F(TvqueryProcess, ElementTreeShowsOnlyVersionControlledEntries) {
 
 TEST_F(TvqueryProcess, WithoutTheTrackerEveryRequestIsListedWithoutSizeOrHeadline) {
     must("regsvr", {"-u", tvmx_test::lib_path("libtvmx_tavrel_automation.so")});
-    // One box per record when it is made and again when its headline is read.
-    std::string boxes;
-    for (int i = 0; i < 4; ++i) boxes += "answer OK Can't create Tavrel session\n";
-    WizardRun run = tvquery("press Next\nclick 108\npress Finish\n" + boxes + "page 143\npress Finish\n");
+    // One box per search, however many records it makes and headlines it
+    // reads; going back and running again is a new search.
+    WizardRun run = tvquery("press Next\nclick 108\npress Finish\nanswer OK Can't create Tavrel session\npage 143\n"
+                            "press Back\npress Next\nanswer OK Can't create Tavrel session\npage 143\npress Finish\n");
     ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    EXPECT_EQ(run.boxes().size(), 2u);
     EXPECT_THAT(run.rows(), ElementsAre(crash_ + "|2|Unavailable|", slow_ + "|1|Unavailable|"));
 }
 

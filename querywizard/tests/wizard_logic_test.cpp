@@ -9,6 +9,7 @@
 #include "morvex/api_support.h"
 #include "request_search.h"
 #include "results_page.h"
+#include "tvconfig/record_type.h"
 #include "tvmx_test/run_program.h"
 #include "tvmx_test/temp_host.h"
 #include "ui/controls.h"
@@ -91,7 +92,7 @@ TEST(RecordTypes, TheRestAfterEntitydefAndOneCharacter) {
         {"tvtrigger_coci.exe -entitydef", ""},
         {"tvtrigger_coci.exe -entitydef ", ""},
     };
-    for (const auto& [action, type] : cases) EXPECT_EQ(RecordTypeOfAction(action), type) << action;
+    for (const auto& [action, type] : cases) EXPECT_EQ(tvconfig::record_type_in_action(action).value_or(""), type) << action;
 }
 
 TEST(RecordTypes, FromTheVobsTriggerTypesCheckinFirst) {
@@ -107,14 +108,21 @@ TEST(RecordTypes, FromTheVobsTriggerTypesCheckinFirst) {
                        "\" " + name + "@" + vob});
     };
     mx({"host", "init"});
-    for (const char* vob : {"\\a", "\\b", "\\c", "\\d"}) mx({"mkvob", "-c", "x", vob});
+    for (const char* vob : {"\\a", "\\b", "\\c", "\\d", "\\e", "\\f"}) mx({"mkvob", "-c", "x", vob});
     trigger("tv_co_trigger", "-postop checkout", "tvtrigger_coci.exe -entitydef task", "\\a");
     trigger("tv_co_trigger", "-postop checkout", "tvtrigger_coci.exe -entitydef task", "\\b");
     trigger("tv_ci_trigger", "-preop checkin", "tvtrigger_coci.exe -required -entitydef bug", "\\b");
     trigger("tv_ci_trigger", "-preop checkin", "tvtrigger_coci.exe -entitydef x'or'1", "\\c");
+    // Checkout prompts, checkin never, UNIX V2: the checkin type's first
+    // action is the Windows no-op, which names no record type.
+    trigger("tv_co_trigger", "-postop checkout", "tvmx_launch TVMX/config.pl -entitydef task", "\\e");
+    mx({"cmd", "mktrtype -c x -element -all -preop checkin -execwin \"cmd /c set NULL_V1_TRIGGER=-silent\" "
+               "-execunix \"tvmx_launch TVMX/config.pl -silent -entitydef task\" tv_ci_trigger@\\e"});
+    trigger("tv_ci_trigger", "-preop checkin", "tvtrigger_coci.exe -entitydef d\xc3\xa9" "faut", "\\f");
     mx({"mkview", "v1"});
     InitStorageArea();
-    const std::pair<const char*, const char*> cases[] = {{"a", "task"}, {"b", "bug"}, {"c", "defect"}, {"d", "defect"}};
+    const std::pair<const char*, const char*> cases[] = {{"a", "task"},   {"b", "bug"},  {"c", "defect"},
+                                                         {"d", "defect"}, {"e", "task"}, {"f", "d\xc3\xa9" "faut"}};
     for (const auto& [vob, type] : cases)
         EXPECT_EQ(GetRecordType((host.root() / "views" / "v1" / vob).string()), type) << vob;
     EXPECT_EQ(GetRecordType((host.root() / "elsewhere").string()), "defect");
