@@ -62,6 +62,10 @@ const sysutl_sid_t CREDUTL_SID_DONTCARE = {0xFF, 0xFF, 0xFFFFFFFFu, {}};
 
 const char* sysutl_myloginname(void) {
     if (const char* u = std::getenv("MORVEX_USER"); u && *u) return intern(u);
+    return sysutl_account_loginname();
+}
+
+const char* sysutl_account_loginname(void) {
     passwd pw;
     std::vector<char> buffer;
     if (user_by_uid(geteuid(), pw, buffer)) return intern(pw.pw_name);

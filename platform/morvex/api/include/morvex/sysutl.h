@@ -34,6 +34,10 @@ extern const sysutl_sid_t CREDUTL_SID_DONTCARE;
 
 // Current login name (MORVEX_USER overrides, for tests); NULL when unknown.
 const char* sysutl_myloginname(void);
+// The account name of the calling process's effective user, from the user
+// database whatever the environment says: for anything a secret is bound to.
+// NULL when that user has no account.
+const char* sysutl_account_loginname(void);
 // Current primary group name; NULL when unknown.
 const char* sysutl_mygroupname(void);
 // Host name; "UnknownHost" when it cannot be found.
