@@ -15,6 +15,24 @@ const char* or_null(const GCL_String& text) { return text.length() ? text.c_str(
 
 enum { kStringKind = 4 };
 
+// A redefinition reads string texts in their quoted form, so every string of
+// the info goes in quoted, whether it was read from the type or given by the
+// caller: any text, quotes and backslashes included, comes back as it went in.
+void quote_strings(MXL_AttributeTypeInfo& info) {
+    auto quoted = [](const GCL_String& text) {
+        GCL_String copy = text;
+        mxl_quote_text(copy);
+        return copy;
+    };
+    if (info.default_text()) info.set_default(quoted(*info.default_text()).c_str());
+    if (info.lower_text()) info.set_lower_limit(quoted(*info.lower_text()).c_str(), info.lower_inclusive());
+    if (info.upper_text()) info.set_upper_limit(quoted(*info.upper_text()).c_str(), info.upper_inclusive());
+    GCL_HandleList values = info.enum_values();
+    GCL_HandleList in_quotes;
+    for (unsigned i = 0; i < values.Length(); ++i) in_quotes.append(quoted(values.get<GCL_String>(i)));
+    info.set_enum_values(in_quotes);
+}
+
 }  // namespace
 
 void mxl_quote_text(GCL_String& text) {
@@ -70,23 +88,8 @@ void MXL_AttributeTypeRep::redefine(GCL_Status& status, const MXL_AttributeTypeU
     } else {
         get_info(status, info);
         if (status.failed()) return;
-        // String values go back to the platform in their quoted form.
-        if (info.kind() == kStringKind) {
-            if (info.default_text()) {
-                GCL_String text = *info.default_text();
-                mxl_quote_text(text);
-                info.set_default(text.c_str());
-            }
-            GCL_HandleList quoted;
-            GCL_HandleList values = info.enum_values();
-            for (unsigned i = 0; i < values.Length(); ++i) {
-                GCL_String text = values.get<GCL_String>(i);
-                mxl_quote_text(text);
-                quoted.append(text);
-            }
-            info.set_enum_values(quoted);
-        }
     }
+    if (info.kind() == kStringKind) quote_strings(info);
     vob_attype_vinfo_t* vinfo = nullptr;
     info.to_vinfo(status, &vinfo, 1);
     if (status.failed()) return;

@@ -11,6 +11,7 @@
 #include "morvex/testing.h"
 #include "mxl/mxl_attribute_type.h"
 #include "mxl/mxl_messages.h"
+#include "mxl/mxl_type_managers.h"
 #include "mxl/mxl_vob_tag.h"
 #include "mxl_test_host.h"
 
@@ -189,6 +190,69 @@ TEST(AttributeType, RedefineKeepsStringValuesExactly) {
     EXPECT_EQ(status.code(), TBS_ST_ERROR);
     EXPECT_EQ(morvex_test_call_count("vob_attype_redefine"), 0u);
     morvex_test_record_calls(0);
+}
+
+// Any string, quotes and backslashes included, is the same after being
+// created through the manager and after each kind of redefinition: one that
+// changes only the master kind (the definition is read from the type) and
+// one that sends back the info just read.
+TEST(AttributeType, EveryStringSurvivesCreationAndRedefinition) {
+    const char* const texts[] = {"plain",  "\"wrapped\"", "\"x\" and \"y\"", "say \"hi\"", "back\\slash",
+                                 "end\\",  "\\\"",        "\"",              "",           " a, b ",
+                                 "\"\"",   "\\\\"};
+    MXL_AttributeTypeManager* manager = fixture().vob.rep()->attribute_manager();
+    int made = 0;
+    for (const char* text : texts) {
+        SCOPED_TRACE(std::string("[") + text + "]");
+        const std::string value = text, upper = value + "~", other = "~" + value;
+        const morvex::AttributeTypeDef expected = [&] {
+            morvex::AttributeTypeDef def;
+            def.value_kind = morvex::kValString;
+            def.default_value = value;
+            def.lower = value;
+            def.upper = upper;
+            def.enum_values = {value, other};
+            return def;
+        }();
+        GCL_HandleList values;
+        values.append(GCL_String(value.c_str()));
+        values.append(GCL_String(other.c_str()));
+        const MXL_AttributeTypeInfo info(4, value.c_str(), value.c_str(), true, upper.c_str(), false, values);
+
+        GCL_Status status;
+        const std::string name = "Text" + std::to_string(made++);
+        MXL_ObjSelector selector(status, GCL_String(("attype:" + name + "@" + kTag).c_str()));
+        MXL_AttributeType type;
+        manager->create_type(status, selector, 1, 0, 1, info, GCL_String("made"), type);
+        ASSERT_EQ(status.code(), 0) << text_of(status);
+        auto stored_def = [&] { return stored(type.dbid()).attribute; };
+        auto same = [&](const char* step) -> MXL_AttributeTypeInfo {
+            SCOPED_TRACE(step);
+            morvex::AttributeTypeDef now = stored_def();
+            EXPECT_EQ(now.default_value, expected.default_value);
+            EXPECT_EQ(now.lower, expected.lower);
+            EXPECT_EQ(now.upper, expected.upper);
+            EXPECT_EQ(now.enum_values, expected.enum_values);
+            MXL_AttributeTypeInfo read;
+            type.get_info(status, read);
+            EXPECT_EQ(status.code(), 0) << text_of(status);
+            EXPECT_TRUE(read == info);
+            return read;
+        };
+        MXL_AttributeTypeInfo read = same("created");
+
+        MXL_AttributeTypeUpdate master_only;
+        master_only.set_master_kind(2);
+        type.rep()->redefine(status, master_only, GCL_String(""));
+        ASSERT_EQ(status.code(), 0) << text_of(status);
+        read = same("master kind changed");
+
+        MXL_AttributeTypeUpdate sent_back;
+        sent_back.set_info(read);
+        type.rep()->redefine(status, sent_back, GCL_String(""));
+        ASSERT_EQ(status.code(), 0) << text_of(status);
+        same("info sent back");
+    }
 }
 
 GCL_String creation_comment(const MXL_VobObject& object) {

@@ -33,6 +33,8 @@ public:
     void get_info(GCL_Status& status, MXL_AttributeTypeInfo& out) const;
     // Nothing happens without type changes. What the update leaves unset
     // keeps its current value; the first failing read stops with nothing changed.
+    // String texts of the info (the update's or the type's) are plain strings:
+    // each is stored exactly as given.
     void redefine(GCL_Status& status, const MXL_AttributeTypeUpdate& update, const GCL_String& comment) const;
     // The redefinition, then comment, owner and group; a failed
     // redefinition is reported when the rest succeeded.

@@ -35,24 +35,12 @@ void check_range(const char* what, int value, int highest) {
 
 using morvex::api::next_ids;
 
-// The text of a string value sent back in its quoted form ("..." with \"
-// and \\ inside) is the text between the quotes; other texts stay as given.
-std::string unquoted(const std::string& text) {
-    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return text;
-    std::string plain;
-    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
-        if (text[i] == '\\' && i + 2 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) ++i;
-        plain += text[i];
-    }
-    return plain;
-}
-
 std::string value_text(const vob_value_t& value) {
     char* text = nullptr;
     if (int rc = vob_val_value_to_str(&value, 0, 1, &text)) fail(rc, "A value of the description has no text form");
     std::string copy = text ? text : "";
     stg_free(text);
-    return value.kind == morvex::kValString ? unquoted(copy) : copy;
+    return copy;
 }
 
 morvex::AttributeTypeDef definition_of(const vob_attype_vinfo_t& info) {

@@ -141,6 +141,32 @@ int kind_of_name(const char* name) {
     throw Error(morvex::kFailed, "unknown value kind \"" + std::string(name ? name : "") + "\"");
 }
 
+// A string in its quoted form: a `"` on each side, `\"` and `\\` inside for
+// a quote and a backslash (a backslash before anything else stands for
+// itself). A text that does not start with a quote is a plain string; one
+// that does must be one whole quoted string, so that no quote is dropped.
+std::string unquoted_string(const char* text) {
+    std::string plain;
+    const std::size_t length = std::strlen(text);
+    if (length == 0 || text[0] != '"') return text;
+    std::size_t i = 1;
+    for (; i < length; ++i) {
+        if (text[i] == '"') break;
+        if (text[i] == '\\' && i + 1 < length && (text[i + 1] == '"' || text[i + 1] == '\\')) ++i;
+        plain += text[i];
+    }
+    if (i + 1 != length)
+        throw Error(morvex::kFailed, "\"" + std::string(text) + "\" is not one quoted string");
+    return plain;
+}
+
+// The text a value of the kind is read from: with `quoted`, a string in its
+// quoted form.
+std::string value_source(int kind, const char* text, bool quoted) {
+    if (!text) bad_text(text, kind);
+    return kind == 4 && quoted ? unquoted_string(text) : std::string(text);
+}
+
 vob_value_t* new_value(int kind, const char* text) {
     auto* value = static_cast<vob_value_t*>(stg_malloc(sizeof(vob_value_t)));
     if (!value) throw Error(morvex::kFailed, "out of storage");
@@ -190,17 +216,19 @@ int vob_val_eq_value(const vob_value_t* a, const vob_value_t* b, int* result) {
 
 int vob_attype_strs_to_vinfo(const char* kind_name, const char* default_text, const char* lower_text,
                              int lower_exclusive, const char* upper_text, int upper_exclusive,
-                             const char* const* enum_texts, int enum_count, int, vob_attype_vinfo_t** out) {
+                             const char* const* enum_texts, int enum_count, int flag, vob_attype_vinfo_t** out) {
     return morvex::api::guarded("vob_attype_strs_to_vinfo", [&] {
         *out = nullptr;
+        const bool quoted = flag != 0;
         auto* info = static_cast<vob_attype_vinfo_t*>(stg_malloc(sizeof(vob_attype_vinfo_t)));
         if (!info) throw Error(morvex::kFailed, "out of storage");
         *info = vob_attype_vinfo_t{};
         try {
             info->kind = kind_of_name(kind_name);
-            if (default_text) info->default_value = new_value(info->kind, default_text);
-            if (lower_text) info->lower = new_value(info->kind, lower_text);
-            if (upper_text) info->upper = new_value(info->kind, upper_text);
+            auto value = [&](const char* text) { return new_value(info->kind, value_source(info->kind, text, quoted).c_str()); };
+            if (default_text) info->default_value = value(default_text);
+            if (lower_text) info->lower = value(lower_text);
+            if (upper_text) info->upper = value(upper_text);
             info->lower_exclusive = lower_exclusive ? 1 : 0;
             info->upper_exclusive = upper_exclusive ? 1 : 0;
             if (info->lower && info->upper && compare(*info->lower, *info->upper) > 0)
@@ -211,7 +239,7 @@ int vob_attype_strs_to_vinfo(const char* kind_name, const char* default_text, co
                 if (!info->enum_values) throw Error(morvex::kFailed, "out of storage");
                 for (int i = 0; i < enum_count; ++i) {
                     info->enum_values[i] = vob_value_t{};
-                    fill(info->kind, enum_texts[i], info->enum_values[i]);
+                    fill(info->kind, value_source(info->kind, enum_texts[i], quoted).c_str(), info->enum_values[i]);
                     info->enum_count = i + 1;
                 }
             }

@@ -243,4 +243,36 @@ TEST_F(TypeCalls, AttributeTypeDescriptionsReadBackQuotedStrings) {
     EXPECT_EQ(read, nullptr);
 }
 
+// With the flag a string text that starts with a quote must be one whole
+// quoted string; without it every text is the string itself.
+TEST_F(TypeCalls, QuotedStringTextsAreReadWholeOrRefused) {
+    struct Case {
+        const char* text;
+        int flag;
+        const char* value;   // nullptr: refused
+    };
+    const Case cases[] = {
+        {"\"x\" and \"y\"", 1, nullptr}, {"\"x\" and \"y\"", 0, "\"x\" and \"y\""},
+        {"\"open", 1, nullptr},          {"\"end\\\"", 1, nullptr},
+        {"\"", 1, nullptr},              {"\"\"", 1, ""},
+        {"\"a\\b\"", 1, "a\\b"},         {"no \"quote\" first", 1, "no \"quote\" first"},
+        {"\"wrapped\"", 0, "\"wrapped\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " flag " + std::to_string(c.flag));
+        vob_attype_vinfo_t* info = nullptr;
+        const char* values[] = {c.text};
+        int rc = vob_attype_strs_to_vinfo("string", c.text, nullptr, 0, nullptr, 0, values, 1, c.flag, &info);
+        if (!c.value) {
+            EXPECT_EQ(rc, TBS_ST_ERROR);
+            EXPECT_EQ(info, nullptr);
+            continue;
+        }
+        ASSERT_EQ(rc, 0);
+        EXPECT_STREQ(info->default_value->text, c.value);
+        EXPECT_STREQ(info->enum_values[0].text, c.value);
+        vob_attype_free_vinfo(info);
+    }
+}
+
 }  // namespace

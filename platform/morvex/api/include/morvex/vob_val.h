@@ -54,8 +54,12 @@ typedef struct vob_attype_vinfo_s {
 
 // Builds a description (freed with vob_attype_free_vinfo) from texts; NULL
 // texts are absent. kind_name is "integer", "real", "time", "string" or
-// "opaque". TBS_ST_ERROR for an unknown or missing kind name, a text that is
-// not of the kind, or a lower limit above the upper one. `flag` is reserved.
+// "opaque". With `flag` non-zero (as redefinitions pass it) a string text
+// that starts with a double quote is in the quoted form: one `"` on each
+// side, `\"` and `\\` inside for a quote and a backslash; other texts are the
+// string itself. TBS_ST_ERROR for an unknown or missing kind name, a text
+// that is not of the kind (or, quoted, not one whole quoted string), or a
+// lower limit above the upper one.
 int vob_attype_strs_to_vinfo(const char* kind_name, const char* default_text, const char* lower_text,
                              int lower_exclusive, const char* upper_text, int upper_exclusive,
                              const char* const* enum_texts, int enum_count, int flag, vob_attype_vinfo_t** out);
