@@ -1,6 +1,9 @@
 #include "schema_upgrade.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "win/process.h"
 #include "win/registry.h"
@@ -17,6 +20,44 @@ bool has_control(const std::string& text) {
         if (c < 0x20 || c == 0x7F) return true;
     return false;
 }
+constexpr const char* kPasswordDescriptorVariable = "TVLOAD_PASSWORD_FD";
+
+// A pipe that holds the password for the programs the batch file starts:
+// they inherit its read end; the write end is closed once the password is in,
+// so a reader sees its end. Both ends close with the object.
+class PasswordPipe {
+public:
+    PasswordPipe() = default;
+    ~PasswordPipe() {
+        for (int fd : fds_)
+            if (fd >= 0) ::close(fd);
+    }
+    PasswordPipe(const PasswordPipe&) = delete;
+    PasswordPipe& operator=(const PasswordPipe&) = delete;
+
+    // False when no pipe can be made or the password does not fit in it
+    // (it is written before any reader starts, so the write must not wait).
+    bool hold(const std::string& password) {
+        if (::pipe2(fds_, O_CLOEXEC) != 0) return false;
+        if (::fcntl(fds_[1], F_SETFL, O_NONBLOCK) != 0) return false;
+        std::size_t done = 0;
+        while (done < password.size()) {
+            ssize_t n = ::write(fds_[1], password.data() + done, password.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += std::size_t(n);
+        }
+        ::close(fds_[1]);
+        fds_[1] = -1;
+        // Only the read end is handed down to the programs started.
+        return ::fcntl(fds_[0], F_SETFD, 0) == 0;
+    }
+    int read_end() const { return fds_[0]; }
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
 }  // namespace
 
 std::string ReadAppPath(const std::string& key) {
@@ -48,7 +89,7 @@ std::string find_load_tool() {
 
 std::string load_tool_command(const std::string& tool, const SchemaValues& v) {
     auto q = [](const std::string& s) { return win::quote_for_command_file(s); };
-    return q(tool) + " importintegration " + q(v.user) + " " + q(v.password) + " " + q(v.schema) + " " +
+    return q(tool) + " importintegration " + q(v.user) + " \"\" " + q(v.schema) + " " +
            q(v.record_type) + " morvex 1 tvschema.txt morvexonly " + q(v.form);
 }
 
@@ -65,8 +106,11 @@ bool has_control_characters(const SchemaValues& v) {
            has_control(v.form);
 }
 
-int run_batch_file(const std::filesystem::path& temp_dir, const std::string& text, bool& written) {
+int run_batch_file(const std::filesystem::path& temp_dir, const std::string& text, const std::string& password,
+                   bool& written) {
     written = false;
+    PasswordPipe pipe;
+    if (!pipe.hold(password)) return -1;
     const std::filesystem::path path = temp_dir / "tvitmp.bat";
     std::error_code ec;
     std::filesystem::remove(path, ec);   // a former file (or a link planted in its place) goes
@@ -84,7 +128,9 @@ int run_batch_file(const std::filesystem::path& temp_dir, const std::string& tex
         return -1;
     }
     written = true;
-    int status = win::run_command_file(path, {}, ec);
+    win::ProcessOptions options;
+    options.env[kPasswordDescriptorVariable] = std::to_string(pipe.read_end());
+    int status = win::run_command_file(path, options, ec);
     std::filesystem::remove(path, ec);
     return status;
 }

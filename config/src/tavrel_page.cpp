@@ -96,7 +96,7 @@ void CTavrelPage::UpdateTrackerSchema() {
     if (length == 0 || length >= sizeof temp) return void(show_message(130));
 
     bool written = false;
-    int status = run_batch_file(temp, batch_file_text(program_dir, command), written);
+    int status = run_batch_file(temp, batch_file_text(program_dir, command), values.password, written);
     if (!written) return void(show_message(130));
     if (status != 0)
         show_message(131);

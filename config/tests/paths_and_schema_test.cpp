@@ -17,6 +17,8 @@ namespace tvconfig {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST(Paths, SplitAndKindOfPath) {
     EXPECT_EQ(strip_leaf("\\\\host\\share\\dir\\config.pl").dir, "\\\\host\\share\\dir");
@@ -45,7 +47,7 @@ TEST(SchemaUpgrade, BatchFileLines) {
     SchemaValues v{"admin", "pw", "defaultapp", "defect", "defect"};
     std::string command = load_tool_command("C:\\Tavrel\\tvload.exe", v);
     EXPECT_EQ(command,
-              "\"C:\\Tavrel\\tvload.exe\" importintegration \"admin\" \"pw\" \"defaultapp\" \"defect\" morvex 1 "
+              "\"C:\\Tavrel\\tvload.exe\" importintegration \"admin\" \"\" \"defaultapp\" \"defect\" morvex 1 "
               "tvschema.txt morvexonly \"defect\"");
     EXPECT_EQ(batch_file_text("C:\\Program Files\\tvmx", "X"),
               "@C:\r\n@cd \"C:\\Program Files\\tvmx\"\r\n@X\r\n\r\n@if errorlevel 1 pause\r\n@if errorlevel 1 exit "
@@ -66,12 +68,14 @@ TEST(SchemaUpgrade, LoadToolFoundThroughAppPaths) {
     EXPECT_EQ(find_load_tool(), "/x/tvload");
 }
 
-// A load tool that writes its folder and arguments, one per line, and exits
-// with the code in TOOL_EXIT.
-void write_recording_tool(const fs::path& tool, const fs::path& record) {
-    tvmx_test::write_file(tool.string(), "#!/bin/sh\npwd > '" + record.string() +
-                                             "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record.string() +
-                                             "'; done\nexit ${TOOL_EXIT:-0}\n");
+// A load tool that writes its folder and arguments, one per line, to
+// `record`, the password it is handed to `record`.pw, the batch file that runs
+// it to `record`.bat, and exits with the code in TOOL_EXIT.
+void write_recording_tool(const fs::path& tool, const fs::path& record, const fs::path& batch) {
+    const std::string r = record.string();
+    tvmx_test::write_file(tool.string(), "#!/bin/sh\npwd > '" + r + "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
+                                             r + "'; done\neval \"cat <&$TVLOAD_PASSWORD_FD\" > '" + r + ".pw'\ncat '" +
+                                             batch.string() + "' > '" + r + ".bat'\nexit ${TOOL_EXIT:-0}\n");
     ::chmod(tool.c_str(), 0700);
 }
 
@@ -83,7 +87,7 @@ TEST(SchemaUpgrade, EveryValueArrivesAsOneUnchangedArgumentAndTheFileGoes) {
     fs::path temp = dir.path() / "tmp";
     fs::create_directories(program_dir);
     fs::create_directories(temp);
-    write_recording_tool(tool, record);
+    write_recording_tool(tool, record, temp / "tvitmp.bat");
     fs::path planted = dir.path() / "other";
     tvmx_test::write_file(planted.string(), "keep");
     fs::create_symlink(planted, temp / "tvitmp.bat");   // a former file (here a link) is replaced, never followed
@@ -93,15 +97,20 @@ TEST(SchemaUpgrade, EveryValueArrivesAsOneUnchangedArgumentAndTheFileGoes) {
         setenv("TOOL_EXIT", std::to_string(exit_code).c_str(), 1);
         bool written = false;
         int status = run_batch_file(temp, batch_file_text(program_dir.string(), load_tool_command(tool.string(), v)),
-                                    written);
+                                    v.password, written);
         unsetenv("TOOL_EXIT");
         EXPECT_TRUE(written);
         EXPECT_EQ(status != 0, exit_code != 0);
         EXPECT_FALSE(fs::exists(fs::symlink_status(temp / "tvitmp.bat"))) << "the batch file must be deleted";
         EXPECT_EQ(tvmx_test::read_file(planted.string()), "keep");
         EXPECT_EQ(tvmx_test::read_file(record.string()),
-                  program_dir.string() + "\nimportintegration\na b\np&%\"^!q %PATH% \\\"\nmy app\ndefect\nmorvex\n1\n"
+                  program_dir.string() + "\nimportintegration\na b\n\nmy app\ndefect\nmorvex\n1\n"
                                          "tvschema.txt\nmorvexonly\nmy form\n");
+        // The password comes through the pipe, unchanged, and stands in no file.
+        EXPECT_EQ(tvmx_test::read_file(record.string() + ".pw"), v.password);
+        std::string batch = tvmx_test::read_file(record.string() + ".bat");
+        EXPECT_THAT(batch, HasSubstr("importintegration"));
+        EXPECT_THAT(batch, Not(HasSubstr("p&%")));
     }
     EXPECT_TRUE(has_control_characters({"a", "b\r\n@evil", "c", "d", "e"}));
     EXPECT_FALSE(has_control_characters(v));

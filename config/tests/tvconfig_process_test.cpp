@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "tvmx_test/run_program.h"
@@ -291,6 +292,37 @@ TEST_F(TvconfigProcess, SchemaUpgradeRunsTheLoadTool) {
         "tvreg", {"get", "HKCU\\Software\\Vosta\\Morvex\\CurrentVersion\\Tavrel Integration\\tvconfig\\Tavrel Schema",
                   "Schema Name"});
     EXPECT_THAT(profile.out, HasSubstr("legacy"));
+}
+
+TEST_F(TvconfigProcess, NoProcessOfTheSchemaUpgradeHasThePasswordInItsArguments) {
+    must("tv", {"install", "--version", "1.1"});
+    must("tv", {"mkdb", "legacy", "--schema", "older"});
+    const std::string password = "upgrade-pw-7f3a";
+    must("tv", {"useradd", "legacy", "admin", "--admin"}, password + "\n");
+    // The load tool as registered: a wrapper that, while the upgrade runs,
+    // notes its own arguments, every process whose arguments hold the
+    // password, and the batch file, then starts the real tool the same way.
+    std::string record = (host_.root() / "seen").string();
+    std::string wrapper = (host_.root() / "tvload-wrapper").string();
+    tvmx_test::write_file(wrapper,
+                          "#!/bin/sh\n"
+                          "printf '%s\\n' \"$@\" > '" + record + ".args'\n"
+                          "grep -l -a -F -e '" + password + "' /proc/[0-9]*/cmdline > '" + record + ".procs' 2>/dev/null\n"
+                          "cat \"$TVMX_HOST\"/tmp/*/tvitmp.bat > '" + record + ".bat'\n"
+                          "exec '" + tvmx_test::bin_path("tvload") + "' \"$@\"\n");
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    must("tvreg", {"set", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\tvload.exe", "", "sz",
+                   wrapper});
+    ConfigRun run = tvconfig("window *\n  tab 1\n  set 1021 " + password + "\n  set 1023 legacy\n  click 1022\n"
+                             "answer OK Schema update succeeded\n  press Cancel\nend\n");
+    ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+    EXPECT_THAT(must("tv", {"schema", "legacy"}), HasSubstr("mx_change_set")) << "the tool had the password";
+    std::string args = tvmx_test::read_file(record + ".args");
+    EXPECT_THAT(args, HasSubstr("importintegration\nadmin\n\nlegacy\n"));
+    EXPECT_EQ(tvmx_test::read_file(record + ".procs"), "");
+    std::string batch = tvmx_test::read_file(record + ".bat");
+    EXPECT_THAT(batch, HasSubstr("importintegration"));
+    EXPECT_THAT(batch, Not(HasSubstr(password)));
 }
 
 TEST_F(TvconfigProcess, SchemaUpgradeWithoutTheLoadToolSaysWhy) {

@@ -69,3 +69,30 @@ TEST_F(TvloadFixture, EveryFailureLeavesTheSchemaUnchanged) {
     EXPECT_EQ(tavrel::Database("defaultapp").schema().revision(), 1);
     EXPECT_EQ(run("tvload", {"importintegration", "admin"}).exit_code, 2);
 }
+
+TEST_F(TvloadFixture, PasswordHandedDownThroughADescriptorInsteadOfTheCommandLine) {
+    struct Case {
+        const char* descriptor;
+        const char* argument;
+        const char* input;
+        int exit_code;
+        const char* fragment;
+    } cases[] = {
+        {"0", "", "wrong\n", 1, "wrong user name or password"},
+        {"0", "adm&%pw", "adm&%pw\n", 1, "were both given"},
+        {"x", "", "adm&%pw\n", 1, "names no descriptor"},
+        {"900", "", "adm&%pw\n", 1, "cannot read the password"},
+        {"0", "", "adm&%pw\n", 0, "imported package"},
+    };
+    for (const Case& c : cases) {
+        tvmx_test::RunOptions options = in_bin;
+        options.env = {{"TVLOAD_PASSWORD_FD", c.descriptor}};
+        options.stdin_text = c.input;
+        auto r = run("tvload", {"importintegration", "admin", c.argument, "defaultapp", "defect", "morvex", "1",
+                                "tvschema.txt", "morvexonly", "defect"},
+                     options);
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.fragment << r.err;
+        EXPECT_NE((r.out + r.err).find(c.fragment), std::string::npos) << r.out << r.err;
+        EXPECT_EQ(upgraded(), c.exit_code == 0) << c.fragment;
+    }
+}
