@@ -6,6 +6,8 @@
 //
 // Needs the whole build (mx, tv, regsvr, the modules); each benchmark makes
 // its own host. Per-element figures are in the counters.
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -53,16 +55,48 @@ struct Host {
         }
     }
 
-    void checkin(benchmark::State& state) {
+    // One checkout (untimed) and checkin of every element; the checkin's seconds.
+    // Runs with this host named explicitly: another Host made later names its own.
+    double checkin_once() {
+        tvmx_test::RunOptions options = answers();
+        options.env["TVMX_HOST"] = host.str();
+        auto co = tvmx_test::run("mx", checkout_args(), options);
+        if (co.exit_code != 0) throw std::runtime_error("checkout failed: " + co.err);
+        auto start = std::chrono::steady_clock::now();
+        auto r = tvmx_test::run("mx", checkin_args(), options);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (r.exit_code != 0) throw std::runtime_error("checkin failed: " + r.err);
+        return seconds;
+    }
+
+    std::vector<std::string> checkout_args() const {
+        std::vector<std::string> co{"checkout", "-nc"};
+        co.insert(co.end(), paths.begin(), paths.end());
+        return co;
+    }
+    std::vector<std::string> checkin_args() const {
+        std::vector<std::string> ci{"checkin", "-nc"};
+        ci.insert(ci.end(), paths.begin(), paths.end());
+        return ci;
+    }
+    tvmx_test::RunOptions answers() {
         std::string script = (host.root() / "answers.txt").string();
         // One element is a series of one: its dialog has no "rest of the series" button.
         std::string button = paths.size() > 1 ? "1003" : "OK";
         tvmx_test::write_file(script, "window 7001\ncheckitem 1001 1 \"" + request + "\"\npress " + button + "\nend\n");
         tvmx_test::RunOptions options;
         options.env = {{"TVMX_UI_SCRIPT", script}};
-        std::vector<std::string> co{"checkout", "-nc"}, ci{"checkin", "-nc"};
-        co.insert(co.end(), paths.begin(), paths.end());
-        ci.insert(ci.end(), paths.begin(), paths.end());
+        return options;
+    }
+    std::vector<std::string> stores() const {
+        const auto& root = host.root();
+        return {(root / "registry.db").string(), (root / "morvex" / "registry.db").string(),
+                (root / "vobs" / "proj.vbs" / "vob.db").string(), (root / "tavrel" / "SAMPL.db").string()};
+    }
+
+    void checkin(benchmark::State& state) {
+        tvmx_test::RunOptions options = answers();
+        std::vector<std::string> co = checkout_args(), ci = checkin_args();
         for (auto _ : state) {
             state.PauseTiming();
             must("mx", co);
@@ -91,10 +125,7 @@ BENCHMARK(BM_BareProcessStart)->Unit(benchmark::kMillisecond)->Iterations(50)->U
 // a run needs and reads one row of each.
 void BM_OpenTheFourStores(benchmark::State& state) {
     Host host(1, true);
-    const auto& root = host.host.root();
-    std::vector<std::string> stores{(root / "registry.db").string(), (root / "morvex" / "registry.db").string(),
-                                    (root / "vobs" / "proj.vbs" / "vob.db").string(),
-                                    (root / "tavrel" / "SAMPL.db").string()};
+    std::vector<std::string> stores = host.stores();
     std::string probe = tvmx_test::bin_path("bench/store_floor_probe");
     for (auto _ : state) {
         auto r = tvmx_test::run(probe, stores);
@@ -123,6 +154,45 @@ BENCHMARK(BM_CheckinWithTriggerSeries)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+
+// The figure the others lead to: what the trigger programs add to each
+// element of a series of N, as a multiple of the four-store floor, all
+// measured in this one benchmark (medians over the rounds).
+void BM_PerElementOverheadAgainstFloor(benchmark::State& state) {
+    const int elements = int(state.range(0));
+    Host with(elements, true), without(elements, false);
+    const std::string probe = tvmx_test::bin_path("bench/store_floor_probe");
+    const std::vector<std::string> stores = with.stores();
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> overheads, floors;
+    with.checkin_once();   // warms the caches
+    for (auto _ : state) {
+        double triggered = with.checkin_once();
+        double plain = without.checkin_once();
+        std::vector<double> probes;
+        for (int i = 0; i < 11; ++i) {
+            auto start = std::chrono::steady_clock::now();
+            auto r = tvmx_test::run(probe, stores);
+            if (r.exit_code != 0) throw std::runtime_error(r.err);
+            probes.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        overheads.push_back((triggered - plain) / elements);
+        floors.push_back(median(probes));
+        state.SetIterationTime(triggered);
+    }
+    double overhead = median(overheads), floor = median(floors);
+    state.counters["overhead_ms"] = overhead * 1000;
+    state.counters["floor_ms"] = floor * 1000;
+    state.counters["ratio"] = overhead / floor;
+}
+BENCHMARK(BM_PerElementOverheadAgainstFloor)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
 
 }  // namespace
 
