@@ -133,45 +133,30 @@ unsigned GCL_String::hash() const {
 unsigned GCL_String::hash_nocase() const {
     const unsigned len = length();
     std::unique_ptr<char[]> buffer(new char[len + 1]);
-    strutl_cvt_case_string(c_str(), STRUTL_CASE_LOWER, len + 1, buffer.get());
+    // The platform converts up to a zero byte: one stretch between zeros at a time.
+    const char* text = c_str();
+    for (unsigned pos = 0; pos < len;) {
+        strutl_cvt_case_string(text + pos, STRUTL_CASE_LOWER, len - pos + 1, buffer.get() + pos);
+        pos += static_cast<unsigned>(std::strlen(text + pos));
+        if (pos < len) buffer[pos++] = '\0';
+    }
     unsigned h = len;
-    for (unsigned i = 0; i < len && buffer[i]; ++i) h = static_cast<unsigned char>(buffer[i]) ^ rotl5(h);
+    for (unsigned i = 0; i < len; ++i) h = static_cast<unsigned char>(buffer[i]) ^ rotl5(h);
     return h;
 }
 
-// ---- searching ----
+// Every search hands the platform the whole counted text, so zero bytes are
+// characters like any other, and each reads only the stretch it searches.
 
 unsigned GCL_String::find(const GCL_String& needle, unsigned from) const {
     const unsigned len = length();
     if (from >= len) return npos;
     if (needle.length() == 0) return from;
     if (needle.length() > len - from) return npos;
-    unsigned position = 0;
-    if (strutl_find_str(c_str(), from, needle.c_str(), &position) == 1) return position;
+    std::size_t position = 0;
+    if (strutl_find_str_n(chars(), len, from, needle.chars(), needle.length(), &position) == 1)
+        return static_cast<unsigned>(position);
     return npos;
-}
-
-// One character's width at `pos` (at least one byte).
-static unsigned char_width(const char* text, unsigned pos, unsigned len) {
-    const int width = strutl_mblen(text + pos, len - pos);
-    return width > 0 ? static_cast<unsigned>(width) : 1;
-}
-
-// The last hit at or before `upto` of a forward search, found by searching
-// forwards from 0 and stepping one character past each hit.
-template <class Forward>
-unsigned GCL_String::last_hit(unsigned upto, Forward forward) const {
-    const unsigned len = length();
-    const char* text = c_str();
-    unsigned result = npos;
-    unsigned hit = forward(0u);
-    while (hit != npos && hit <= upto) {
-        result = hit;
-        const unsigned from = hit + char_width(text, hit, len);
-        if (from >= len) break;
-        hit = forward(from);
-    }
-    return result;
 }
 
 unsigned GCL_String::rfind(const GCL_String& needle, unsigned upto) const {
@@ -180,40 +165,32 @@ unsigned GCL_String::rfind(const GCL_String& needle, unsigned upto) const {
     // An empty needle matches at every position; the last one not after `upto`
     // (and not after the end) is the answer, so npos never reads as a hit.
     if (needle.length() == 0) return upto < len ? upto : len;
-    return last_hit(upto, [&](unsigned from) { return find(needle, from); });
+    std::size_t position = 0;
+    if (strutl_rfind_str_n(chars(), len, upto, needle.chars(), needle.length(), &position) == 1)
+        return static_cast<unsigned>(position);
+    return npos;
+}
+
+// The first (forward) or last (backward) character that is, or is not, one of
+// the characters of `set`, as the platform splits both texts into characters.
+unsigned GCL_String::find_char(const GCL_String& set, unsigned pos, bool in_set, bool backward) const {
+    const char* set_chars = set.length() ? set.chars() : "";
+    const int in = in_set ? 1 : 0;
+    std::size_t position = 0;
+    const int found =
+        backward ? strutl_rfind_char_n(chars(), length(), pos, set_chars, set.length(), in, &position, nullptr)
+                 : strutl_find_char_n(chars(), length(), pos, set_chars, set.length(), in, &position, nullptr);
+    return found ? static_cast<unsigned>(position) : npos;
 }
 
 unsigned GCL_String::find_first_of(const GCL_String& chars_set, unsigned from) const {
-    const unsigned len = length();
-    if (len == 0 || from >= len) return npos;
-    unsigned position = 0;
-    int width = 0;
-    if (strutl_find_char_from(c_str(), from, chars_set.c_str(), &position, &width)) return position;
-    return npos;
-}
-
-// Whether the character of `width` bytes at `text` is one of the characters of `set`.
-static bool in_char_set(const char* text, unsigned width, const GCL_String& set) {
-    const char* s = set.c_str();
-    const unsigned n = set.length();
-    for (unsigned i = 0; i < n;) {
-        const unsigned w = char_width(s, i, n);
-        if (w == width && std::memcmp(s + i, text, width) == 0) return true;
-        i += w;
-    }
-    return false;
+    if (length() == 0 || from >= length()) return npos;
+    return find_char(chars_set, from, true, false);
 }
 
 unsigned GCL_String::find_first_not_of(const GCL_String& chars_set, unsigned from) const {
-    const unsigned len = length();
-    if (len == 0 || from >= len) return npos;
-    const char* text = c_str();
-    for (unsigned pos = from; pos < len;) {
-        const unsigned width = char_width(text, pos, len);
-        if (!in_char_set(text + pos, width, chars_set)) return pos;
-        pos += width;
-    }
-    return npos;
+    if (length() == 0 || from >= length()) return npos;
+    return find_char(chars_set, from, false, false);
 }
 
 unsigned GCL_String::find_last_of(const GCL_String& chars_set, unsigned upto) const {
@@ -221,7 +198,7 @@ unsigned GCL_String::find_last_of(const GCL_String& chars_set, unsigned upto) co
     if (len == 0) return npos;
     if (upto == npos) upto = len - 1;
     if (upto >= len) return npos;
-    return last_hit(upto, [&](unsigned from) { return find_first_of(chars_set, from); });
+    return find_char(chars_set, upto, true, true);
 }
 
 unsigned GCL_String::find_last_not_of(const GCL_String& chars_set, unsigned upto) const {
@@ -229,7 +206,7 @@ unsigned GCL_String::find_last_not_of(const GCL_String& chars_set, unsigned upto
     if (len == 0) return npos;
     if (upto == npos) upto = len - 1;
     if (upto >= len) return npos;
-    return last_hit(upto, [&](unsigned from) { return find_first_not_of(chars_set, from); });
+    return find_char(chars_set, upto, false, true);
 }
 
 bool GCL_String::has_line_break() const { return find(gcl_lfcr) != npos || find(gcl_crlf) != npos; }
@@ -369,8 +346,17 @@ GCL_String& GCL_String::strip_style_chars() {
     const unsigned len = length();
     if (len == 0) return *this;
     auto* fresh = new GCL_StringRep(len + 1, 0, nullptr);
-    imsg_strip_style_chars(fresh->data(), c_str());
-    fresh->set_length(static_cast<unsigned>(std::strlen(fresh->data())));
+    // The platform strips up to a zero byte: one stretch between zeros at a
+    // time, the zeros kept.
+    const char* text = c_str();
+    unsigned out = 0;
+    for (unsigned pos = 0; pos <= len;) {
+        imsg_strip_style_chars(fresh->data() + out, text + pos);
+        out += static_cast<unsigned>(std::strlen(fresh->data() + out));
+        pos += static_cast<unsigned>(std::strlen(text + pos)) + 1;
+        if (pos <= len) fresh->data()[out++] = '\0';
+    }
+    fresh->set_length(out);
     set_rep(fresh);
     return *this;
 }

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -60,6 +62,24 @@ hodra_text_t text_of(const char* text) {
 }
 
 bool has(const mntrpc_mntent_t* entry, const char* name) { return mntrpc::hasmntopt(entry, name) != nullptr; }
+
+// The option parser's rule: the token is the name, or the name and "=".
+bool names_option(const char* token, const char* name, std::size_t name_length) {
+    return std::strncmp(token, name, name_length) == 0 && (token[name_length] == '\0' || token[name_length] == '=');
+}
+
+// How many tokens the option parser would match for `name` (in the same
+// first characters of the option text it looks at).
+int option_count(const mntrpc_mntent_t* entry, const char* name) {
+    char copy[kOptionCopySize];
+    copy_bounded(copy, sizeof copy, entry->mnt_opts);
+    const std::size_t name_length = std::strlen(name);
+    int count = 0;
+    char* state = nullptr;
+    for (char* token = strtok_r(copy, ",", &state); token; token = strtok_r(nullptr, ",", &state))
+        if (names_option(token, name, name_length)) ++count;
+    return count;
+}
 
 // A string option's value, freed at the end of the scope.
 struct OptionValue {
@@ -169,6 +189,13 @@ int mount_vob(const mntrpc_mntent_t* entry, hodra_mount_record_t* record) {
     std::memcpy(record->replica, replica.bytes, 16);
 
     if (!has(entry, "no_rgy_pools")) {
+        // Mounting registers the pools of one "poolmap" option; which of
+        // several would be mapped is no rule worth having.
+        if (option_count(entry, "poolmap") > 1) {
+            imsg_print(6, _tbs_tbs_msg_table_adr(), TBS_MSG_CALL_FAILED, "crack_poolmaps",
+                       "the option \"poolmap\" is given more than once");
+            return 1;
+        }
         OptionValue poolmap("poolmap", entry);
         if (poolmap.text && crack_poolmaps(poolmap.text, record) != 0) return 1;
     }
@@ -234,11 +261,8 @@ const char* hasmntopt(const mntrpc_mntent_t* entry, const char* name) {
     copy_bounded(option_copy, sizeof option_copy, entry->mnt_opts);
     std::size_t name_length = std::strlen(name);
     char* state = nullptr;
-    for (char* token = strtok_r(option_copy, ",", &state); token; token = strtok_r(nullptr, ",", &state)) {
-        if (std::strncmp(token, name, name_length) == 0 &&
-            (token[name_length] == '\0' || token[name_length] == '='))
-            return token;
-    }
+    for (char* token = strtok_r(option_copy, ",", &state); token; token = strtok_r(nullptr, ",", &state))
+        if (names_option(token, name, name_length)) return token;
     return nullptr;
 }
 
@@ -251,8 +275,11 @@ int numeric_option(const char* name, const mntrpc_mntent_t* entry) {
         return 0;
     }
     char* end = nullptr;
+    errno = 0;
     long value = std::strtol(equals + 1, &end, 0);
-    if (end == equals + 1) {
+    // A value the record's 32-bit field cannot hold is refused like one
+    // without digits, rather than stored cut to its low bits.
+    if (end == equals + 1 || errno == ERANGE || value < INT_MIN || value > INT_MAX) {
         imsg_print(6, option_table(), kBadNumericOption, token);
         return 0;
     }

@@ -5,6 +5,10 @@
 // large enough, and otherwise makes a private body (copy on write). Texts are
 // narrow, in the process code page; searches go through the platform's
 // multibyte-aware string routines. Positions and counts are byte offsets.
+// Every operation works on the whole length: a zero byte inside the text is
+// a character like any other (only the constructor and append from a bare
+// `const char*` with npos stop at a zero, as there is no other end to go by).
+// Each search reads only the stretch it searches, forwards or backwards.
 // Positions and counts beyond the text are held to it: a position past the
 // end counts as the end, a count as what is there (set_char past the end
 // changes nothing), so no edit reads or writes outside a body.
@@ -128,8 +132,7 @@ private:
     const char* chars() const { return rep() ? rep()->data() : nullptr; }
     bool unshared() const { return rep() && rep()->refcount() <= 1; }
     void make_private();
-    template <class Forward>
-    unsigned last_hit(unsigned upto, Forward forward) const;
+    unsigned find_char(const GCL_String& set, unsigned pos, bool in_set, bool backward) const;
 };
 
 // Line-end strings.

@@ -253,20 +253,23 @@ private:
     NX_TUnbounded<T> list_;
 };
 
-// Walks a collection or a stack by index (through its Count and GetAt).
+// Walks a collection or a stack by index (through its Count and GetAt); the
+// mutable Current lets the walk change the items in place.
 template <class T>
 class NX_TIterator {
 public:
-    explicit NX_TIterator(const NX_TCollection<T>& c)
+    explicit NX_TIterator(NX_TCollection<T>& c)
         : container_(&c),
-          count_([](const void* p) { return static_cast<const NX_TCollection<T>*>(p)->Count(); }),
-          get_([](const void* p, unsigned i) -> const T& { return static_cast<const NX_TCollection<T>*>(p)->GetAt(i); }) {
+          count_([](void* p) { return static_cast<NX_TCollection<T>*>(p)->Count(); }),
+          get_([](void* p, unsigned i) -> T& { return (*static_cast<NX_TCollection<T>*>(p))[i]; }) {
         Reset();
     }
-    explicit NX_TIterator(const NX_TStack<T>& s)
+    // A stack hands out its items read-only, but they are its own objects:
+    // one given to the iterator as mutable may be changed through it.
+    explicit NX_TIterator(NX_TStack<T>& s)
         : container_(&s),
-          count_([](const void* p) { return static_cast<const NX_TStack<T>*>(p)->Count(); }),
-          get_([](const void* p, unsigned i) -> const T& { return static_cast<const NX_TStack<T>*>(p)->GetAt(i); }) {
+          count_([](void* p) { return static_cast<NX_TStack<T>*>(p)->Count(); }),
+          get_([](void* p, unsigned i) -> T& { return const_cast<T&>(static_cast<NX_TStack<T>*>(p)->GetAt(i)); }) {
         Reset();
     }
     // Index 0, or -1 when the container has no items.
@@ -274,6 +277,7 @@ public:
     bool AtEnd() const { return index_ < 0 || static_cast<unsigned>(index_) >= count_(container_); }
     // The current item, null when done; valid until the container changes.
     const T* Current() const { return AtEnd() ? nullptr : &get_(container_, static_cast<unsigned>(index_)); }
+    T* Current() { return AtEnd() ? nullptr : &get_(container_, static_cast<unsigned>(index_)); }
     // Steps on; true while the new index is within the items.
     bool Next() {
         ++index_;
@@ -281,8 +285,8 @@ public:
     }
 
 private:
-    const void* container_;
-    unsigned (*count_)(const void*);
-    const T& (*get_)(const void*, unsigned);
+    void* container_;
+    unsigned (*count_)(void*);
+    T& (*get_)(void*, unsigned);
     int index_ = -1;
 };

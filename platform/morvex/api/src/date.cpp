@@ -46,39 +46,78 @@ bool all_digits(const std::string& s) {
     return true;
 }
 
-// Fills hour, minute, second from "hh:mm" or "hh:mm:ss".
+bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int month0, int year) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month0 == 1 && is_leap_year(year) ? 29 : kDays[month0];
+}
+
+// Reads a number of `min` to `max` digits at `pos` (no sign, no blanks).
+bool read_number(const std::string& text, std::size_t& pos, std::size_t min, std::size_t max, int& value) {
+    std::size_t n = 0;
+    value = 0;
+    while (pos + n < text.size() && n < max && std::isdigit(static_cast<unsigned char>(text[pos + n])))
+        value = value * 10 + (text[pos + n++] - '0');
+    if (n < min || (pos + n < text.size() && std::isdigit(static_cast<unsigned char>(text[pos + n])))) return false;
+    pos += n;
+    return true;
+}
+
+bool read_char(const std::string& text, std::size_t& pos, char c) {
+    if (pos >= text.size() || text[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
+// Fills hour, minute, second from "hh:mm" or "hh:mm:ss" (one or two digits
+// each); the whole text must be a time of day that exists.
 bool parse_clock(const std::string& text, std::tm& tm) {
-    int h = 0, m = 0, s = 0, used = 0;
-    if (std::sscanf(text.c_str(), "%2d:%2d:%2d%n", &h, &m, &s, &used) == 3 && used == static_cast<int>(text.size())) {
-    } else if (s = 0, std::sscanf(text.c_str(), "%2d:%2d%n", &h, &m, &used) == 2 && used == static_cast<int>(text.size())) {
-    } else {
+    int h = 0, m = 0, s = 0;
+    std::size_t pos = 0;
+    if (!read_number(text, pos, 1, 2, h) || !read_char(text, pos, ':') || !read_number(text, pos, 1, 2, m))
         return false;
-    }
-    if (h > 23 || m > 59 || s > 60) return false;
+    if (pos < text.size() && (!read_char(text, pos, ':') || !read_number(text, pos, 1, 2, s))) return false;
+    if (pos != text.size() || h > 23 || m > 59 || s > 59) return false;
     tm.tm_hour = h;
     tm.tm_min = m;
     tm.tm_sec = s;
     return true;
 }
 
+// "2026-12-19" or "19-Dec-2026" ("19-Dec-26": this century); the whole text
+// must name a day of the calendar from 1970 on.
 bool parse_date(const std::string& text, std::tm& tm) {
-    int y = 0, mo = 0, d = 0, used = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) == 3 && used == static_cast<int>(text.size())) {
+    int y = 0, mo = 0, d = 0;
+    std::size_t pos = 0;
+    if (read_number(text, pos, 4, 4, y)) {
+        if (!read_char(text, pos, '-') || !read_number(text, pos, 1, 2, mo) || !read_char(text, pos, '-') ||
+            !read_number(text, pos, 1, 2, d))
+            return false;
         mo -= 1;
     } else {
-        char month[8] = {};
-        if (std::sscanf(text.c_str(), "%2d-%3[A-Za-z]-%4d%n", &d, month, &y, &used) != 3 ||
-            used != static_cast<int>(text.size()))
+        pos = 0;
+        if (!read_number(text, pos, 1, 2, d) || !read_char(text, pos, '-')) return false;
+        if (text.size() < pos + 3) return false;
+        mo = month_of(text.substr(pos, 3));
+        pos += 3;
+        const std::size_t year_start = pos + 1;
+        if (mo < 0 || !read_char(text, pos, '-') || !read_number(text, pos, 2, 4, y) || pos - year_start == 3)
             return false;
-        mo = month_of(month);
-        if (mo < 0) return false;
-        if (y < 100) y += 2000;
+        if (pos - year_start == 2) y += 2000;
     }
-    if (mo < 0 || mo > 11 || d < 1 || d > 31 || y < 1970) return false;
+    if (pos != text.size() || mo < 0 || mo > 11 || y < 1970 || d < 1 || d > days_in_month(mo, y)) return false;
     tm.tm_year = y - 1900;
     tm.tm_mon = mo;
     tm.tm_mday = d;
     return true;
+}
+
+// Whether the C library took the fields as they were: it moves an hour that
+// a change to summer time skips to another one.
+bool same_fields(const std::tm& asked, const std::tm& got) {
+    return asked.tm_year == got.tm_year && asked.tm_mon == got.tm_mon && asked.tm_mday == got.tm_mday &&
+           asked.tm_hour == got.tm_hour && asked.tm_min == got.tm_min && asked.tm_sec == got.tm_sec;
 }
 
 }  // namespace
@@ -117,11 +156,13 @@ int date_str_to_time2(const char* text, int flag, std::int64_t* seconds) {
     std::tm tm{};
     localtime_r(&now, &tm);
     tm.tm_isdst = -1;
+    bool relative = false;   // "yesterday": the C library is to carry the day back
     if (s == "today" || s == "yesterday") {
         tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
-        if (s == "yesterday") tm.tm_mday -= 1;
+        if (s == "yesterday") tm.tm_mday -= 1, relative = true;
     } else {
         std::string date = s, clock;
+        bool has_clock = false;
         // "19-Dec-2026.14:03" splits at the dot, "2026-12-19T14:03" at the
         // "T" after the date (a month such as "OCT" holds one too).
         std::size_t split = s.find_first_of(" .");
@@ -129,18 +170,23 @@ int date_str_to_time2(const char* text, int flag, std::int64_t* seconds) {
         if (split != std::string::npos) {
             date = s.substr(0, split);
             clock = s.substr(split + 1);
+            has_clock = true;
+            if (s[split] == ' ') clock.erase(0, clock.find_first_not_of(' '));
         }
         if (parse_clock(s, tm)) {
             // a time of today
         } else if (parse_date(date, tm)) {
             tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
-            if (!clock.empty() && !parse_clock(clock, tm)) return TBS_ST_ERROR;
+            // A separator promises a time: "2026-12-19T" names none.
+            if (has_clock && !parse_clock(clock, tm)) return TBS_ST_ERROR;
         } else {
             return TBS_ST_ERROR;
         }
     }
+    const std::tm asked = tm;
     std::time_t t = utc ? timegm(&tm) : std::mktime(&tm);
     if (t == static_cast<std::time_t>(-1)) return TBS_ST_ERROR;
+    if (!relative && !same_fields(asked, tm)) return TBS_ST_ERROR;
     *seconds = t;
     return 0;
 }

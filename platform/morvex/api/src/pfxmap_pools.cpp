@@ -129,13 +129,21 @@ int poolmap_crack_mntopts(const char* options, stg_area_t area, int* count, void
         check_area(area, "poolmap_crack_mntopts");
         if (!options || !count || !pools) fail(kFailed, "poolmap_crack_mntopts: bad arguments");
         std::string text = options, rest, value;
+        bool seen = false;
         std::size_t pos = 0;
         while (pos <= text.size()) {
             std::size_t end = text.find(',', pos);
             if (end == std::string::npos) end = text.size();
             std::string token = text.substr(pos, end - pos);
-            if (token.rfind("poolmap=", 0) == 0) value = token.substr(8);
-            else if (!token.empty()) rest += (rest.empty() ? "" : ",") + token;
+            if (token.rfind("poolmap=", 0) == 0) {
+                // The mount maps the pools of one option; registering those
+                // of another would leave the mapped ones unchecked.
+                if (seen) fail(kBadName, "the option \"poolmap\" is given more than once in \"" + text + "\"");
+                seen = true;
+                value = token.substr(8);
+            } else if (!token.empty()) {
+                rest += (rest.empty() ? "" : ",") + token;
+            }
             pos = end + 1;
         }
         auto pairs = pairs_of(value);

@@ -27,6 +27,11 @@ std::size_t char_len(const char* p, std::size_t remaining) {
     return n;
 }
 
+// The zero-terminated searches measure their text: they check that `from`
+// lies within it (at the speed of a byte scan, reading no character before
+// it) and hand the rest to the counted forms.
+bool text_reaches(const char* text, std::size_t from) { return ::strnlen(text, from) == from; }
+
 }  // namespace
 
 extern "C" {
@@ -37,55 +42,27 @@ int strutl_mblen(const char* text, unsigned remaining) {
 }
 
 int strutl_find_str(const char* text, unsigned from, const char* needle, unsigned* position) {
-    if (!text || !needle || !*needle) return 0;
-    std::size_t length = std::strlen(text), nlen = std::strlen(needle);
-    if (MB_CUR_MAX == 1) {   // every byte is a character
-        if (from >= length) return 0;
-        const void* hit = ::memmem(text + from, length - from, needle, nlen);
-        if (!hit) return 0;
-        if (position) *position = static_cast<unsigned>(static_cast<const char*>(hit) - text);
-        return 1;
-    }
-    // Walk whole characters from the start so that `from` inside a character
-    // never yields a hit on a trail byte.
-    std::size_t i = 0;
-    while (i < length) {
-        if (i >= from && length - i >= nlen && std::memcmp(text + i, needle, nlen) == 0) {
-            if (position) *position = static_cast<unsigned>(i);
-            return 1;
-        }
-        i += char_len(text + i, length - i);
-    }
-    return 0;
+    if (!text || !needle || !*needle || !text_reaches(text, from)) return 0;
+    const std::size_t length = from + std::strlen(text + from);
+    std::size_t at = 0;
+    if (!strutl_find_str_n(text, length, from, needle, std::strlen(needle), &at)) return 0;
+    if (position) *position = static_cast<unsigned>(at);
+    return 1;
 }
 
 int strutl_find_char_from(const char* text, unsigned from, const char* chars, unsigned* position, int* char_length) {
-    if (!text || !chars || !*chars) return 0;
-    std::size_t length = std::strlen(text), clen = std::strlen(chars);
-    for (std::size_t i = 0; i < length;) {
-        std::size_t n = char_len(text + i, length - i);
-        if (i >= from) {
-            for (std::size_t j = 0; j < clen;) {
-                std::size_t m = char_len(chars + j, clen - j);
-                if (m == n && std::memcmp(text + i, chars + j, n) == 0) {
-                    if (position) *position = static_cast<unsigned>(i);
-                    if (char_length) *char_length = static_cast<int>(n);
-                    return 1;
-                }
-                j += m;
-            }
-        }
-        i += n;
-    }
-    return 0;
+    if (!text || !chars || !*chars || !text_reaches(text, from)) return 0;
+    const std::size_t length = from + std::strlen(text + from);
+    std::size_t at = 0;
+    if (!strutl_find_char_n(text, length, from, chars, std::strlen(chars), 1, &at, char_length)) return 0;
+    if (position) *position = static_cast<unsigned>(at);
+    return 1;
 }
 
 int strutl_find_char(const char* text, std::size_t from, char c, std::size_t* position) {
-    char set[2] = {c, '\0'};
-    unsigned at = 0;
-    if (from > 0xFFFFFFFFu || !strutl_find_char_from(text, static_cast<unsigned>(from), set, &at, nullptr)) return 0;
-    if (position) *position = at;
-    return 1;
+    if (!text || from > 0xFFFFFFFFu || !text_reaches(text, from)) return 0;
+    const std::size_t length = from + std::strlen(text + from);
+    return strutl_find_char_n(text, length, from, &c, 1, 1, position, nullptr);
 }
 
 void strutl_cvt_case_string(const char* src, int mode, unsigned size, char* dest) {

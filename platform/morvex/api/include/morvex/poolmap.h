@@ -19,7 +19,8 @@ typedef struct poolmap_pool_s {
 // The pool pathnames of the "poolmap=" option of comma-separated mount
 // options (none when there is no such option), in order, in `area`; *other
 // (when not NULL) is the rest of the options as a text in the area.
-// TBS_ST_ERROR for area 0 or 1; TBS_ST_BAD_NAME for a malformed map value.
+// TBS_ST_ERROR for area 0 or 1; TBS_ST_BAD_NAME for a malformed map value or
+// more than one "poolmap=" option (mounting maps the pools of one).
 int poolmap_crack_mntopts(const char* options, stg_area_t area, int* count, void** other, poolmap_pool_t** pools);
 
 // The pairs of a map value, as two parallel arrays of texts in `area`.

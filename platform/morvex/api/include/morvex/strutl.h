@@ -25,6 +25,29 @@ int strutl_find_char_from(const char* text, unsigned from, const char* chars, un
 // after `from`, with *position its index.
 int strutl_find_char(const char* text, std::size_t from, char c, std::size_t* position);
 
+// The counted forms of the searches: `text` holds `length` bytes, the needle
+// and the set their own counts, and a zero byte is a character like any
+// other. Positions are byte offsets from `text`; a hit always starts a
+// character. Each reads its text once, from where it starts: a search from a
+// late position does not read the text before it (beyond a few bytes, in
+// code pages other than single-byte ones and UTF-8, back to the last byte
+// below 0x30), and a backward search does not start over at byte 0 (except
+// in those other multibyte code pages, where it makes one forward walk).
+//
+// First hit of the needle at or after `from`; 0 for an empty needle.
+int strutl_find_str_n(const char* text, std::size_t length, std::size_t from, const char* needle,
+                      std::size_t needle_length, std::size_t* position);
+// Last hit of the needle that starts at or before `upto`.
+int strutl_rfind_str_n(const char* text, std::size_t length, std::size_t upto, const char* needle,
+                       std::size_t needle_length, std::size_t* position);
+// First character at or after `from` that is (in_set 1) or is not (in_set 0)
+// one of the characters of `chars`; *char_length its length (may be NULL).
+int strutl_find_char_n(const char* text, std::size_t length, std::size_t from, const char* chars,
+                       std::size_t chars_length, int in_set, std::size_t* position, int* char_length);
+// Last such character that starts at or before `upto` (past the end: the last one).
+int strutl_rfind_char_n(const char* text, std::size_t length, std::size_t upto, const char* chars,
+                        std::size_t chars_length, int in_set, std::size_t* position, int* char_length);
+
 // Case conversion into dest (size bytes, always NUL-terminated): mode 1 lower
 // case, mode 2 upper case. Characters other than single-byte letters are copied.
 enum { STRUTL_CASE_LOWER = 1, STRUTL_CASE_UPPER = 2 };
