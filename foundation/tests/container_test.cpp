@@ -257,4 +257,24 @@ TEST(Iterator, WalksCollectionsAndStacks) {
     EXPECT_FALSE(st.Next());
 }
 
+TEST(Iterator, ChangesItemsInPlace) {
+    IntCollection c(2);
+    for (int v : {1, 2, 3}) c.Append(v);
+    for (NX_TIterator<int> it(c); !it.AtEnd(); it.Next()) *it.Current() *= 10;
+    EXPECT_EQ(c.GetAt(0), 10);
+    EXPECT_EQ(c.GetAt(2), 30);
+    NX_TUnboundedStack<int> s;
+    s.Push(1);
+    s.Push(2);
+    NX_TIterator<int> st(s);
+    st.Next();
+    *st.Current() = 7;
+    EXPECT_EQ(s.GetAt(1), 7);
+    EXPECT_EQ(s.Top(), 2);
+    EXPECT_FALSE(st.Next());
+    EXPECT_EQ(st.Current(), nullptr);
+    const NX_TIterator<int>& done = st;
+    EXPECT_EQ(done.Current(), nullptr);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // the core editor's aliasing cases, searches, line ends, hashing and streams.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <sstream>
 #include <string>
@@ -268,6 +269,76 @@ TEST(StringSearch, LineBreaks) {
     EXPECT_FALSE(GCL_String("a\rb").has_line_break());
     EXPECT_TRUE(GCL_String("a\r\nb").has_line_break());
     EXPECT_TRUE(GCL_String("a\n\rb").has_line_break());
+}
+
+// A zero byte inside a string is a character like any other: searches and
+// edits go on past it, and a needle holding one matches whole.
+TEST(StringSearch, ZeroBytesInsideTheText) {
+    using namespace std::string_literals;
+    auto counted = [](const std::string& s) { return GCL_String(s.data(), static_cast<unsigned>(s.size())); };
+    const unsigned npos = GCL_String::npos;
+    struct Case {
+        std::string text, what;
+        unsigned at;
+        unsigned (GCL_String::*op)(const GCL_String&, unsigned) const;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"a\0b"s, "b", 0, &GCL_String::find, 2},
+        {"abx", "b\0c"s, 0, &GCL_String::find, npos},
+        {"ab\0cb\0c"s, "b\0c"s, 2, &GCL_String::find, 4},
+        {"a\0b\0b"s, "b", npos, &GCL_String::rfind, 4},
+        {"ab\0cb"s, "b\0"s, npos, &GCL_String::rfind, 1},
+        {"a\0b"s, "xb", 0, &GCL_String::find_first_of, 2},
+        {"a\0b"s, "\0"s, 0, &GCL_String::find_first_of, 1},
+        {"\0\0x"s, "\0"s, 0, &GCL_String::find_first_not_of, 2},
+        {"x\0\0"s, "\0"s, npos, &GCL_String::find_last_not_of, 0},
+        {"x\0y\0"s, "xy", npos, &GCL_String::find_last_of, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ((counted(c.text).*c.op)(counted(c.what), c.at), c.expected)
+            << c.text.size() << "-byte text, " << c.what.size() << "-byte needle at " << c.at;
+
+    struct LineCase {
+        std::string text;
+        bool line_break;
+        std::string stripped, crlf;
+    } lines[] = {
+        {"a\0\r\nb"s, true, "a\0\nb"s, "a\0\r\nb"s},
+        {"\0\n\r"s, true, "\0\n"s, "\0\r\n"s},
+        {"a\0b\nc"s, false, "a\0b\nc"s, "a\0b\r\nc"s},
+    };
+    for (const LineCase& c : lines) {
+        EXPECT_EQ(counted(c.text).has_line_break(), c.line_break) << c.text.size();
+        EXPECT_EQ(str(counted(c.text).strip_cr()), c.stripped) << c.text.size();
+        EXPECT_EQ(str(counted(c.text).to_crlf()), c.crlf) << c.text.size();
+    }
+    EXPECT_EQ(str(counted("\x01" "a\0\x02" "b\0"s).strip_style_chars()), "a\0b\0"s);
+    EXPECT_NE(counted("A\0b"s).hash_nocase(), counted("A\0c"s).hash_nocase());
+    EXPECT_EQ(counted("A\0B"s).hash_nocase(), counted("a\0b"s).hash_nocase());
+}
+
+// Searches read only what they search: a backward search over a long text of
+// hits, and a forward search from near its end, each take one short pass
+// (run over and over from the start, as they once were, they take minutes).
+TEST(StringSearch, LongTextsTakeOnePass) {
+    const std::string saved_locale = std::setlocale(LC_CTYPE, nullptr);
+    std::string units;
+    for (int i = 0; i < 350000; ++i) units += "\xC3\xA4,";   // about 1 MB
+    const GCL_String text(units.c_str());
+    const unsigned last = text.length() - 1, last_unit = text.length() - 3;
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        ASSERT_NE(std::setlocale(LC_CTYPE, locale), nullptr);
+        const auto started = std::chrono::steady_clock::now();
+        for (int i = 0; i < 200; ++i) {
+            EXPECT_EQ(text.find_last_of(GCL_String(",")), last);
+            EXPECT_EQ(text.rfind(GCL_String(",")), last);
+            EXPECT_EQ(text.find(GCL_String(","), last_unit), last);
+            EXPECT_EQ(text.find_first_of(GCL_String(","), last_unit), last);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << locale;
+    }
+    std::setlocale(LC_CTYPE, saved_locale.c_str());
 }
 
 TEST(StringHash, FixedValuesAndCaseFolding) {

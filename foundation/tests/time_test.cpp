@@ -168,9 +168,12 @@ TEST(GclTime, ParsesAndFormatsThroughThePlatform) {
     EXPECT_STREQ(parsed.token_date().c_str(), "19-Dec-2026");
     EXPECT_STREQ(parsed.token_date_time().c_str(), "19-Dec-2026.14:03:00");
 
-    const GCL_Time rejected(status, GCL_String("not a date"), false);
-    EXPECT_EQ(status.code(), 1001);
-    EXPECT_EQ(rejected.Seconds(), 0);
+    for (const char* text : {"not a date", "2026-02-31", "2025-02-29", "-1:30", "12:-5", "2026-12-19T"}) {
+        status.set(0);
+        const GCL_Time rejected(status, GCL_String(text), false);
+        EXPECT_EQ(status.code(), 1001) << text;
+        EXPECT_EQ(rejected.Seconds(), 0) << text;
+    }
     const GCL_Time number(status, GCL_String("1000"), true);
     EXPECT_EQ(status.code(), 0);
     EXPECT_EQ(number.Seconds(), 1000);

@@ -336,6 +336,36 @@ TEST_F(Mounting, PoolsAreRegisteredWithTheMountAndGivenBackAfterIt) {
     EXPECT_EQ(ntpfxmap_registrations(key_of("\\m-pool", RGY_KEY_GLOBAL_PATH).c_str()), 0);
 }
 
+// Mounting registers and checks the pools of one "poolmap" option and the
+// record maps the pools of one: given twice, in the registry's options or in
+// a privileged caller's, the mount is refused and leaves nothing behind.
+TEST_F(Mounting, RepeatedPoolMapsAreRefused) {
+    tvmx_test::TempDir pools;
+    std::filesystem::create_directories(pools.path() / "a");
+    std::filesystem::create_directories(pools.path() / "b");
+    const std::string a = (pools.path() / "a").string(), b = (pools.path() / "b").string();
+    const std::string twice = "poolmap=sdft>" + a + ",ro,poolmap=sdft>" + b;
+    struct Case {
+        std::string registry_options, caller_options;
+        int result;
+        const char* message;
+    } cases[] = {
+        {twice, "", 1002, "the option \"poolmap\" is given more than once"},
+        {"ro", twice, 1001, "crack_poolmaps: the option \"poolmap\" is given more than once\n"},
+    };
+    for (const Case& c : cases) {
+        fresh_vob("\\m-twice", true, c.registry_options);
+        setenv("MORVEX_PRIVILEGED", c.caller_options.empty() ? "0" : "1", 1);
+        Printed printed;
+        EXPECT_EQ(mntrpc_mount_tag("\\m-twice", c.caller_options.c_str(), ""), c.result) << printed.text;
+        EXPECT_TRUE(printed.has(c.message)) << printed.text;
+        EXPECT_FALSE(vob_utl_is_mounted_vob_pname("\\m-twice"));
+        EXPECT_EQ(ntpfxmap_registrations(a.c_str()), 0);
+        EXPECT_EQ(ntpfxmap_registrations(b.c_str()), 0);
+        EXPECT_EQ(ntpfxmap_registrations(key_of("\\m-twice", RGY_KEY_GLOBAL_PATH).c_str()), 0);
+    }
+}
+
 TEST_F(Mounting, TracesWhenAskedFor) {
     fresh_vob("\\m-trace", true, "");
     setenv("MORVEX_VERBOSITY", "2", 1);

@@ -66,6 +66,16 @@ TEST(MountOptions, NumericAndStringValues) {
         {"timeo=abc", 0, "bad numeric option 'timeo=abc'\n"},
         {"timeo", 0, "bad numeric option 'timeo'\n"},
         {"retrans=3", 0, ""},
+        // The record's fields hold 32 bits: what does not fit is refused, not cut.
+        {"timeo=2147483647", 2147483647, ""},
+        {"timeo=0x7fffffff", 2147483647, ""},
+        {"timeo=-2147483648", -2147483647 - 1, ""},
+        {"timeo=2147483648", 0, "bad numeric option 'timeo=2147483648'\n"},
+        {"timeo=0x80000000", 0, "bad numeric option 'timeo=0x80000000'\n"},
+        {"timeo=-2147483649", 0, "bad numeric option 'timeo=-2147483649'\n"},
+        {"timeo=4294967297", 0, "bad numeric option 'timeo=4294967297'\n"},
+        {"timeo=99999999999", 0, "bad numeric option 'timeo=99999999999'\n"},
+        {"timeo=99999999999999999999999", 0, "bad numeric option 'timeo=99999999999999999999999'\n"},
     };
     for (const Numeric& c : numerics) {
         Printed printed;

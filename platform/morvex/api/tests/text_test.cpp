@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -216,6 +217,60 @@ TEST(Dates, ParseFormatRoundTripAndRejects) {
     EXPECT_NE(first, second);
     EXPECT_EQ(std::strlen(first), 10u);
     EXPECT_GT(unix_nt_time(0), 1700000000);
+}
+
+// Every accepted form gives the time it names; every text that names no real
+// date and time is refused (and the value is 0), instead of being carried
+// over into the next day, month or hour.
+TEST(Dates, AcceptsRealDatesOnlyInEveryForm) {
+    const char* old = std::getenv("TZ");
+    const std::string saved = old ? old : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);   // summer time from the last Sunday of March, 02:00
+    tzset();
+    constexpr std::int64_t k2026_12_19 = 1797638400;   // 00:00 UTC
+    struct Good {
+        const char* text;
+        std::int64_t seconds;
+    } goods[] = {
+        {"2026-12-19Z", k2026_12_19},
+        {"2026-12-19", k2026_12_19 - 3600},
+        {"2026-12-19 14:03", k2026_12_19 + 13 * 3600 + 3 * 60},
+        {"2026-12-19   14:03", k2026_12_19 + 13 * 3600 + 3 * 60},
+        {"2026-12-19T14:03:05Z", 1797688985},
+        {"2026-12-19 14:03:05 UTC", 1797688985},
+        {"19-Dec-2026.14:03:05", 1797688985 - 3600},
+        {"19-dec-26.14:03", k2026_12_19 + 13 * 3600 + 3 * 60},
+        {"9-Dec-2026Z", k2026_12_19 - 10 * 86400},
+        {"2024-02-29Z", 1709164800},
+        {"2000-02-29Z", 951782400},
+        {"2026-1-5 9:5:7Z", 1767603907},
+        {"2026-12-31T23:59:59Z", 1798761599},
+        {"  2026-12-19Z  ", k2026_12_19},
+    };
+    for (const Good& g : goods) {
+        std::int64_t value = 7;
+        EXPECT_EQ(date_str_to_time2(g.text, 0, &value), 0) << g.text;
+        EXPECT_EQ(value, g.seconds) << g.text;
+    }
+    const char* bads[] = {
+        "2026-02-31", "2025-02-29", "2100-02-29", "2026-04-31", "2026-00-10", "2026-12-00", "2026-13-01",
+        "31-Feb-2026", "29-Feb-2025", "32-Dec-2026", "19-Dez-2026", "19-Dec-202", "19-Dec-5",
+        "-1:30", "12:-5", "+1:30", "24:00", "23:60", "23:59:60", "1: 30", " 1:30:", "12:30:5x",
+        "2026-12-19T", "2026-12-19 T", "19-Dec-2026.", "2026-12-19T25:00", "2026-12-19 14:03x", "2026-12-19x",
+        "2026- 2-19", "2026-+2-19", "+2026-12-19", "1969-12-31", "20260-12-19", "2026-12-19T14:03 14:03",
+        "2026-03-29 02:30",   // skipped by the change to summer time
+    };
+    for (const char* bad : bads) {
+        std::int64_t value = 7;
+        EXPECT_NE(date_str_to_time2(bad, 0, &value), 0) << bad;
+        EXPECT_EQ(value, 0) << bad;
+    }
+    std::int64_t value = 0;
+    EXPECT_EQ(date_str_to_time2("2026-10-25 02:30", 0, &value), 0) << "an hour that comes twice";
+    EXPECT_EQ(date_str_to_time2("yesterday", 0, &value), 0) << "carried back a day on purpose";
+    EXPECT_EQ(date_str_to_time2("-5", 1, &value), TBS_ST_ERROR);
+    if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+    tzset();
 }
 
 TEST(Users, NamesAndIdentifiersRoundTrip) {

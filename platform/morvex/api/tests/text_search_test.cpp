@@ -1,0 +1,235 @@
+// The counted searches against the rule that defines them: a character
+// starts where a walk from byte 0 arrives, and a hit starts a character.
+// Random texts mix plain bytes, zero bytes, whole multibyte characters and
+// broken ones, in a single-byte code page, UTF-8 and a double-byte code page
+// whose second bytes include ASCII letters.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "morvex/strutl.h"
+
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The character starts of `text` by a walk from byte 0 (zero bytes, invalid
+// and incomplete sequences count as one byte).
+std::vector<bool> starts_of(const std::string& text) {
+    std::vector<bool> starts(text.size() + 1, false);
+    for (std::size_t i = 0; i < text.size();) {
+        starts[i] = true;
+        std::size_t n = 1;
+        if (static_cast<unsigned char>(text[i]) >= 0x80 && MB_CUR_MAX > 1) {
+            std::mbstate_t state{};
+            n = std::mbrlen(text.data() + i, text.size() - i, &state);
+            if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2) || n == 0) n = 1;
+        }
+        i += n;
+    }
+    starts[text.size()] = true;
+    return starts;
+}
+
+std::size_t width_at(const std::vector<bool>& starts, std::size_t pos) {
+    std::size_t end = pos + 1;
+    while (!starts[end]) ++end;
+    return end - pos;
+}
+
+std::vector<std::string> characters_of(const std::string& set) {
+    std::vector<std::string> out;
+    const auto starts = starts_of(set);
+    for (std::size_t i = 0; i < set.size(); i += width_at(starts, i)) out.push_back(set.substr(i, width_at(starts, i)));
+    return out;
+}
+
+struct Reference {
+    explicit Reference(const std::string& text) : text(text), starts(starts_of(text)) {}
+
+    std::size_t find(const std::string& needle, std::size_t from) const {
+        if (needle.empty()) return kNone;
+        for (std::size_t i = from; i + needle.size() <= text.size(); ++i)
+            if (starts[i] && text.compare(i, needle.size(), needle) == 0) return i;
+        return kNone;
+    }
+    std::size_t rfind(const std::string& needle, std::size_t upto) const {
+        std::size_t found = kNone;
+        for (std::size_t i = 0; !needle.empty() && i <= upto && i + needle.size() <= text.size(); ++i)
+            if (starts[i] && text.compare(i, needle.size(), needle) == 0) found = i;
+        return found;
+    }
+    bool in_set(std::size_t pos, const std::string& set) const {
+        const std::string c = text.substr(pos, width_at(starts, pos));
+        for (const std::string& s : characters_of(set))
+            if (s == c) return true;
+        return false;
+    }
+    std::size_t find_char(const std::string& set, std::size_t from, bool wanted) const {
+        for (std::size_t i = from; i < text.size(); ++i)
+            if (starts[i] && in_set(i, set) == wanted) return i;
+        return kNone;
+    }
+    std::size_t rfind_char(const std::string& set, std::size_t upto, bool wanted) const {
+        std::size_t found = kNone;
+        for (std::size_t i = 0; i < text.size() && i <= upto; ++i)
+            if (starts[i] && in_set(i, set) == wanted) found = i;
+        return found;
+    }
+
+    std::string text;
+    std::vector<bool> starts;
+};
+
+std::size_t find_str(const std::string& text, std::size_t from, const std::string& needle) {
+    std::size_t at = 0;
+    return strutl_find_str_n(text.data(), text.size(), from, needle.data(), needle.size(), &at) ? at : kNone;
+}
+std::size_t rfind_str(const std::string& text, std::size_t upto, const std::string& needle) {
+    std::size_t at = 0;
+    return strutl_rfind_str_n(text.data(), text.size(), upto, needle.data(), needle.size(), &at) ? at : kNone;
+}
+std::size_t find_char(const std::string& text, std::size_t from, const std::string& set, bool wanted) {
+    std::size_t at = 0;
+    return strutl_find_char_n(text.data(), text.size(), from, set.data(), set.size(), wanted, &at, nullptr) ? at
+                                                                                                          : kNone;
+}
+std::size_t rfind_char(const std::string& text, std::size_t upto, const std::string& set, bool wanted) {
+    std::size_t at = 0;
+    return strutl_rfind_char_n(text.data(), text.size(), upto, set.data(), set.size(), wanted, &at, nullptr) ? at
+                                                                                                            : kNone;
+}
+
+// Pieces of text for a code page: whole characters, broken ones, zeros.
+std::vector<std::string> pieces_for(const std::string& code_page) {
+    std::vector<std::string> pieces = {"a", "b", " ", std::string(1, '\0'), "\n", "\r"};
+    if (code_page == "UTF-8") {
+        for (const char* p : {"\xC3\xA4", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xA4", "\xC3", "\xE2\x82"})
+            pieces.emplace_back(p);
+    } else if (code_page == "GBK") {
+        // Second bytes in the ASCII range ("a", "b") and above it; a lone lead.
+        for (const char* p : {"\x81" "a", "\x81" "b", "\xB0\xA1", "\xC4\xE3", "\x81"}) pieces.emplace_back(p);
+    } else {
+        for (const char* p : {"\xE4", "\xA4"}) pieces.emplace_back(p);
+    }
+    return pieces;
+}
+
+std::string random_text(std::mt19937& random, const std::vector<std::string>& pieces, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    return text;
+}
+
+// Runs the comparison in the current code page.
+void compare_with_reference(const std::string& code_page) {
+    std::mt19937 random(1234);
+    const auto pieces = pieces_for(code_page);
+    for (int round = 0; round < 300; ++round) {
+        const std::string text = random_text(random, pieces, random() % 40);
+        const Reference reference(text);
+        for (int probe = 0; probe < 8; ++probe) {
+            std::string needle = random_text(random, pieces, 1 + random() % 3);
+            if (random() % 4 == 0 && !text.empty()) {   // a piece of the text itself, cut anywhere
+                const std::size_t at = random() % text.size();
+                needle = text.substr(at, 1 + random() % 4);
+            }
+            const std::string set = random_text(random, pieces, random() % 4);
+            const std::size_t pos = random() % (text.size() + 2);
+            const std::string where = code_page + " text of " + std::to_string(text.size()) + " bytes, round " +
+                                      std::to_string(round) + ", at " + std::to_string(pos);
+            EXPECT_EQ(find_str(text, pos, needle), reference.find(needle, pos)) << where;
+            EXPECT_EQ(rfind_str(text, pos, needle), reference.rfind(needle, pos)) << where;
+            for (bool wanted : {true, false}) {
+                EXPECT_EQ(find_char(text, pos, set, wanted), reference.find_char(set, pos, wanted)) << where;
+                EXPECT_EQ(rfind_char(text, pos, set, wanted),
+                          text.empty() ? kNone : reference.rfind_char(set, pos, wanted))
+                    << where;
+            }
+        }
+    }
+}
+
+// Selects a code page for a test and puts the old one back.
+class CodePageScope {
+public:
+    explicit CodePageScope(const char* locale) : saved_(std::setlocale(LC_CTYPE, nullptr)) {
+        selected_ = std::setlocale(LC_CTYPE, locale) != nullptr;
+    }
+    ~CodePageScope() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+    bool selected() const { return selected_; }
+
+private:
+    std::string saved_;
+    bool selected_ = false;
+};
+
+TEST(CountedSearches, AgreeWithAWalkFromTheStart) {
+    {
+        CodePageScope scope("C");
+        compare_with_reference("C");
+    }
+    {
+        CodePageScope scope("C.UTF-8");
+        ASSERT_TRUE(scope.selected());
+        compare_with_reference("UTF-8");
+    }
+}
+
+// A double-byte code page is built for the test from the system's
+// definitions; without them the test has nothing to run on.
+TEST(CountedSearches, AgreeWithAWalkFromTheStartInADoubleByteCodePage) {
+    char folder[] = "/tmp/tvmx-locale-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string command =
+        std::string("localedef -c -i POSIX -f GBK ") + folder + "/test.GBK >/dev/null 2>&1";
+    const int built = std::system(command.c_str());
+    (void)built;   // warnings give a non-zero status; the folder tells
+    const bool have = std::filesystem::exists(std::string(folder) + "/test.GBK/LC_CTYPE");
+    if (have) {
+        const char* old = std::getenv("LOCPATH");
+        const std::string saved = old ? old : "";
+        setenv("LOCPATH", folder, 1);
+        {
+            CodePageScope scope("test.GBK");
+            if (scope.selected()) compare_with_reference("GBK");
+            EXPECT_TRUE(scope.selected());
+        }
+        if (old) setenv("LOCPATH", saved.c_str(), 1); else unsetenv("LOCPATH");
+    }
+    std::filesystem::remove_all(folder);
+    if (!have) GTEST_SKIP() << "no GBK definitions to build a code page from";
+}
+
+TEST(CountedSearches, ZeroBytesAreCharacters) {
+    CodePageScope scope("C.UTF-8");
+    using namespace std::string_literals;
+    struct Case {
+        std::string text, needle;
+        std::size_t from, found, last;   // first hit from `from`, last hit anywhere
+    } cases[] = {
+        {"a\0b"s, "b", 0, 2, 2},
+        {"abx"s, "b\0c"s, 0, kNone, kNone},   // the needle's zero is part of it
+        {"ab\0cb\0c"s, "b\0c"s, 0, 1, 4},
+        {"\0\0\0"s, "\0"s, 1, 1, 2},
+        {"\xC3\xA4\0\xC3\xA4"s, "\xA4", 0, kNone, kNone},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(find_str(c.text, c.from, c.needle), c.found) << c.text.size();
+        EXPECT_EQ(rfind_str(c.text, kNone, c.needle), c.last) << c.text.size();
+    }
+    EXPECT_EQ(find_char("a\0b\r"s, 0, "\r", true), 3u);
+    EXPECT_EQ(find_char("a\0b"s, 0, "ab", false), 1u);
+    EXPECT_EQ(rfind_char("a\0b\0"s, kNone, "\0"s, false), 2u);
+}
+
+}  // namespace
