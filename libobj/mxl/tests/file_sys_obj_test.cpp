@@ -9,12 +9,14 @@
 
 #include "fs_test_fixture.h"
 #include "morvex/cmd/trigger_terms.h"
+#include "morvex/ops/element_ops.h"
 #include "morvex/testing.h"
 #include "mxl/mxl_branch_type.h"
 #include "mxl/mxl_element_type.h"
 #include "mxl/mxl_file_sys_obj.h"
 #include "mxl/mxl_label_type.h"
 #include "mxl/mxl_trigger_type.h"
+#include "mxl/mxl_update.h"
 #include "mxl/mxl_version.h"
 
 namespace {
@@ -525,6 +527,44 @@ TEST(Checkout, ElementAndVersionThroughTheView) {
     version(0).checkout(status, view(), GCL_String(), false, false);
     EXPECT_EQ(status.code(), TBS_ST_ERROR);
     EXPECT_EQ(checkouts_of(fixture().file), 0);
+}
+
+// Checked out through the library and checked in by the platform's
+// operation, a version carries the checkin's comment as its creation comment,
+// which can be read and changed like any other.
+TEST(Checkout, TheCheckinCommentIsTheNewVersionsCreationComment) {
+    fixture();
+    morvex::Vob& v = mxl_test::store().vob(kVobTag);
+    v.create_element("src/ci.c", false, "text_file", "zero", morvex::EventInfo::current());
+    const std::string path = fixture().vob_root + "/src/ci.c";
+    GCL_Status status;
+    MXL_Element element(status, selector(path));
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    element.checkout(status, GCL_String("to fix it"), false, false);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    morvex::ops::ElementOpOptions options;
+    options.comment = "fixed it";
+    morvex::ops::OpOutcome done =
+        morvex::ops::run_element_op(mxl_test::store(), morvex::ops::ElementOp::Checkin, {path}, options);
+    ASSERT_EQ(done.code(), 0);
+
+    MXL_Version checked_in(status, selector(path), false);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_FALSE(checked_in.is_checked_out(status));
+    EXPECT_EQ(checked_in.rep()->creation_event_kind(), 1);
+    GCL_String comment;
+    checked_in.creation_comment(status, comment);
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_STREQ(comment.c_str(), "fixed it");
+
+    MXL_VobObjectUpdate reworded;
+    reworded.set_comment(GCL_String("fixed it, and said why"));
+    checked_in.apply(status, reworded, GCL_String());
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    MXL_Version again(status, selector(path), false);
+    again.creation_comment(status, comment);
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_STREQ(comment.c_str(), "fixed it, and said why");
 }
 
 TEST(Checkout, PreOperationTriggerTypesCanRefuseIt) {

@@ -240,9 +240,8 @@ int vob_obj_get_stored_fstat_db(vob_t vob, dbid_t object, vob_fstat_t* out) {
         if (!out) fail(kFailed, "vob_obj_get_stored_fstat_db: bad arguments");
         Vob& v = vob_in(vob);
         auto record = v.require_object(object);
-        // The data was stored when the object was checked in, else when it was made.
-        auto event = v.find_event(object, kEvCheckin);
-        if (!event) event = v.find_event(object, kEvCreate);
+        // The data was stored when the object was made (a version: checked in).
+        auto event = v.find_event(object, kEvCreate);
         if (!event) {
             auto first = v.events_of(object, 0, 1);
             if (!first.ids.empty()) event = v.event(first.ids.front());

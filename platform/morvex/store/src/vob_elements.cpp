@@ -345,7 +345,8 @@ int Vob::checkin(Dbid version_dbid, const std::string& data, const EventInfo& ev
         .bind_blob(3, data.data(), data.size())
         .bind(4, version_dbid)
         .run();
-    insert_event(*db_, version_dbid, kEvCheckin, "checkin", event);
+    // The checkin makes the version: its creation event, with the checkin's comment.
+    insert_event(*db_, version_dbid, kEvCreate, "checkin", event);
     tx.commit();
     return number;
 }

@@ -8,7 +8,7 @@
 
 namespace morvex::vob_detail {
 
-inline constexpr int kVobSchema = 2;
+inline constexpr int kVobSchema = 3;
 
 inline constexpr const char* kVobTables = R"(
 CREATE TABLE info(name TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -89,6 +89,9 @@ CREATE INDEX events_object ON events(object, id);
 //    it can be found and read from here. VOB ids of the ends are absolute.
 //    The info row "arrows_pending" says incoming rows of an older store still
 //    lack that object.
+// 3: a version made by a checkout and its checkin has the checkin as its
+//    creation event (kind 1); older stores recorded it as a checkin event
+//    (kind 4) only.
 inline constexpr const char* kVobUpgrades[] = {
     R"(
 CREATE TABLE arrows(
@@ -97,6 +100,10 @@ CREATE TABLE arrows(
   from_vob TEXT NOT NULL, from_obj INTEGER NOT NULL, to_vob TEXT NOT NULL, to_obj INTEGER NOT NULL,
   from_text TEXT NOT NULL, to_text TEXT NOT NULL,
   UNIQUE(hl_vob, hl_dbid));
+)",
+    R"(
+UPDATE events SET kind = 1 WHERE kind = 4 AND NOT EXISTS (
+  SELECT 1 FROM events made WHERE made.object = events.object AND made.kind = 1);
 )",
 };
 static_assert(std::size(kVobUpgrades) == kVobSchema - 1);

@@ -197,7 +197,51 @@ TEST_F(StoreTest, OlderStoresGainTheObjectsOfIncomingArrows) {
     store_ = std::make_unique<Store>(Host(host_.root()));
     EXPECT_EQ(store_->vob("\\tools").dbid_of(oid), arrow);
     sql::Db check(tools_db, false);
-    EXPECT_EQ(check.schema_version(), 2);
+    EXPECT_EQ(check.schema_version(), 3);
+}
+
+// A checkin makes its version: the version's creation event is the checkin,
+// with its comment. A store that recorded only a checkin event takes that
+// event as the creation when it is opened; versions made otherwise keep theirs.
+TEST_F(StoreTest, ACheckinIsItsVersionsCreation) {
+    Vob& v = proj();
+    auto ev = EventInfo::current("made");
+    Dbid element = v.create_element("c.c", false, "", "zero", ev);
+    Dbid branch = v.element(element)->main_branch;
+    Dbid direct = v.create_version(branch, "one", EventInfo::current("direct"));
+    Dbid checkout = v.checkout(branch, "a-view", ev.user, true, EventInfo::current("going to fix"));
+    v.checkin(checkout, "two", EventInfo::current("fixed it"));
+    auto made = v.find_event(checkout, kEvCreate);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->operation, "checkin");
+    EXPECT_EQ(made->info.comment, "fixed it");
+
+    const auto db = Vob::database_file(v.storage());
+    store_.reset();
+    {
+        // What a schema-2 store holds: the checkin recorded as kind 4 only.
+        sql::Db old(db, false);
+        old.exec("UPDATE events SET kind = 4 WHERE id = " + std::to_string(made->id));
+        old.set_schema_version(2);
+    }
+    store_ = std::make_unique<Store>(Host(host_.root()));
+    Vob& upgraded = proj();
+    struct Case {
+        Dbid version;
+        const char* comment;
+    };
+    for (const Case& c : {Case{checkout, "fixed it"}, Case{direct, "direct"}}) {
+        auto creation = upgraded.find_event(c.version, kEvCreate);
+        ASSERT_TRUE(creation);
+        EXPECT_EQ(creation->info.comment, c.comment);
+        int created = 0;
+        for (auto page = upgraded.events_of(c.version, 0, 100); std::int64_t id : page.ids)
+            created += upgraded.event(id)->kind == kEvCreate ? 1 : 0;
+        EXPECT_EQ(created, 1);
+    }
+    EXPECT_EQ(upgraded.find_event(checkout, kEvCheckout)->info.comment, "going to fix");
+    sql::Db check(db, false);
+    EXPECT_EQ(check.schema_version(), 3);
 }
 
 TEST_F(StoreTest, AFailedOperationLeavesNothingBehind) {

@@ -45,7 +45,7 @@ enum EventKind : int {
     kEvCreate = 1,
     kEvModify = 2,
     kEvCheckout = 3,
-    kEvCheckin = 4,
+    kEvCheckin = 4,   // not recorded: a checkin is its version's creation (kEvCreate)
     kEvLock = 5,
     kEvUnlock = 6,
     kEvLabel = 7,
