@@ -182,6 +182,8 @@ std::ostream& MXL_ElementRep::print(std::ostream& out) const {
 
 // ---- MXL_Element
 
+MXL_ElementRep* MXL_Element::held() const { return rep() ? rep() : mxl_nil_body<MXL_ElementRep>(); }
+
 MXL_Element::MXL_Element() : MXL_FileSysObj(mxl_nil_body<MXL_ElementRep>()) {}
 
 MXL_Element::MXL_Element(GCL_Status& status, const MXL_Vob& vob, const dbid_t& dbid)

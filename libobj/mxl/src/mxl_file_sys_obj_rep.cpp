@@ -210,6 +210,8 @@ std::ostream& MXL_FileSysObjRep::print(std::ostream& out) const {
 
 // ---- MXL_FileSysObj
 
+MXL_FileSysObjRep* MXL_FileSysObj::held() const { return rep() ? rep() : mxl_nil_body<MXL_FileSysObjRep>(); }
+
 MXL_FileSysObj::MXL_FileSysObj() : MXL_VobObject(mxl_nil_body<MXL_FileSysObjRep>()) {}
 
 MXL_FileSysObj::MXL_FileSysObj(GCL_Status& status, const MXL_Vob& vob, const dbid_t& dbid, bool check)

@@ -9,7 +9,7 @@ bool MXL_HyperlinkCompositeRep::resolved() const { return !hyperlink_.is_null();
 bool MXL_HyperlinkCompositeRep::is_null() const {
     GCL_Status own;
     MXL_Vob vob;
-    arrow_.rep()->vob(own, vob);
+    arrow_.vob(own, vob);
     return vob.is_null();
 }
 
@@ -102,6 +102,8 @@ std::ostream& MXL_HyperlinkCompositeRep::print(std::ostream& out) const {
         out << hyperlink_;
     return out;
 }
+
+MXL_HyperlinkCompositeRep* MXL_HyperlinkComposite::held() const { return rep() ? rep() : mxl_nil_body<MXL_HyperlinkCompositeRep>(); }
 
 MXL_HyperlinkComposite::MXL_HyperlinkComposite()
     : GCL_Handle<MXL_HyperlinkCompositeRep>(mxl_nil_body<MXL_HyperlinkCompositeRep>()) {}

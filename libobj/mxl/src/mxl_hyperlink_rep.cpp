@@ -183,6 +183,8 @@ void MXL_HyperlinkRep::make_selector(GCL_Status& status, const MXL_ViewTag& view
 
 // ---- MXL_Hyperlink
 
+MXL_HyperlinkRep* MXL_Hyperlink::held() const { return rep() ? rep() : mxl_nil_body<MXL_HyperlinkRep>(); }
+
 MXL_Hyperlink::MXL_Hyperlink() : MXL_VobObject(mxl_nil_body<MXL_HyperlinkRep>()) {}
 
 MXL_Hyperlink::MXL_Hyperlink(GCL_Status& status, const MXL_Vob& vob, MXL_HyperlinkHandle handle, int)

@@ -61,6 +61,8 @@ std::ostream& MXL_TriggerTypeRep::print(std::ostream& out) const {
 
 // ---- MXL_TriggerType
 
+MXL_TriggerTypeRep* MXL_TriggerType::held() const { return rep() ? rep() : mxl_nil_body<MXL_TriggerTypeRep>(); }
+
 MXL_TriggerType::MXL_TriggerType() : MXL_TypeObj(mxl_nil_body<MXL_TriggerTypeRep>()) {}
 
 MXL_TriggerType::MXL_TriggerType(const MXL_VobObject& object)

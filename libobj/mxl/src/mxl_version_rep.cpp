@@ -136,6 +136,8 @@ void MXL_VersionRep::checkout(GCL_Status& status, const MXL_ViewTag& view_tag, c
 
 // ---- MXL_Version
 
+MXL_VersionRep* MXL_Version::held() const { return rep() ? rep() : mxl_nil_body<MXL_VersionRep>(); }
+
 MXL_Version::MXL_Version() : MXL_FileSysObj(mxl_nil_body<MXL_VersionRep>()) {}
 
 MXL_Version::MXL_Version(GCL_Status& status, const MXL_Vob& vob, const dbid_t& dbid)
@@ -202,7 +204,7 @@ void MXL_Version::branch(GCL_Status& status, MXL_Branch& out) const {
 void MXL_Version::checkout(GCL_Status& status, const GCL_String& comment, bool first_option,
                            bool second_option) const {
     MXL_ViewTag view(status, view_tag_text());
-    if (status.ok()) rep()->checkout(status, view, comment, first_option, second_option);
+    if (status.ok()) held()->checkout(status, view, comment, first_option, second_option);
 }
 
 void MXL_Version::version_in_view(GCL_Status& status, const MXL_Element& element, const MXL_ViewTag& view_tag,
@@ -242,6 +244,8 @@ MXL_BranchRep::MXL_BranchRep(GCL_Status& status, const MXL_ObjSelector& selector
     int found = resolve_file_sys(status, selector);
     if (status.ok() && found != kBranchMetaType) reject_meta_type(status, kMsgBranchMetaType, found);
 }
+
+MXL_BranchRep* MXL_Branch::held() const { return rep() ? rep() : mxl_nil_body<MXL_BranchRep>(); }
 
 MXL_Branch::MXL_Branch() : MXL_FileSysObj(mxl_nil_body<MXL_BranchRep>()) {}
 

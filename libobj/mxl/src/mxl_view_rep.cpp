@@ -72,41 +72,43 @@ MXL_View::MXL_View(GCL_Status& status, view_handle_t handle) : GCL_Handle<MXL_Vi
     status.clear();
 }
 
+MXL_ViewRep* MXL_View::held() const { return rep() ? rep() : mxl_nil_body<MXL_ViewRep>(); }
+
 void MXL_View::view_tag(GCL_Status& status, MXL_ViewTag& out) const {
-    if (!gcl_require(status, !rep()->is_null(), kSource, __LINE__)) return;
+    if (!gcl_require(status, !held()->is_null(), kSource, __LINE__)) return;
     status.clear();
-    out = rep()->tag;
+    out = held()->tag;
 }
 
 void MXL_View::view_handle(GCL_Status& status, view_handle_t& out) const {
     GCL_ImsgCapture capture(status);
     out = 0;
-    if (rep()->view_handle == 0) {
+    if (held()->view_handle == 0) {
         GCL_String name;
-        if (!tag_texts(status, rep()->tag, &name, nullptr)) return;
-        int rc = view_get_handle_by_tag(name.c_str(), 1, &rep()->view_handle);
+        if (!tag_texts(status, held()->tag, &name, nullptr)) return;
+        int rc = view_get_handle_by_tag(name.c_str(), 1, &held()->view_handle);
         if (rc != 0) {
-            rep()->view_handle = 0;
+            held()->view_handle = 0;
             return status.set(rc);
         }
     }
     status.clear();
-    out = rep()->view_handle;
+    out = held()->view_handle;
 }
 
 view_handle_t MXL_View::view_handle_ref() const {
     GCL_Status own;
     view_handle_t handle = 0;
     view_handle(own, handle);
-    return rep()->view_handle;
+    return held()->view_handle;
 }
 
 void MXL_View::register_view(GCL_Status& status) const {
     GCL_ImsgCapture capture(status);
     GCL_String global_path, name;
-    if (!tag_texts(status, rep()->tag, nullptr, &global_path)) return;
+    if (!tag_texts(status, held()->tag, nullptr, &global_path)) return;
     if (ntpfxmap_register(global_path.c_str()) != 0) return status.set(MXL_ST_PREFIX_MAP);
-    if (!tag_texts(status, rep()->tag, &name, nullptr)) return;
+    if (!tag_texts(status, held()->tag, &name, nullptr)) return;
     int rc = view_register_view_tag(name.c_str(), 1);
     if (rc != 0) ntpfxmap_unregister(global_path.c_str());
     status.set(rc);
@@ -115,7 +117,7 @@ void MXL_View::register_view(GCL_Status& status) const {
 void MXL_View::unregister(GCL_Status& status, bool stop_server) const {
     GCL_ImsgCapture capture(status);
     GCL_String name, global_path;
-    if (!tag_texts(status, rep()->tag, &name, &global_path)) return;
+    if (!tag_texts(status, held()->tag, &name, &global_path)) return;
     if (ntpfxmap_unregister(global_path.c_str()) != 0) return status.set(MXL_ST_PREFIX_MAP);
     view_remove_mappings(name.c_str(), 0);
     int rc = view_mfs_unregister_tag(name.c_str(), 1);
@@ -139,10 +141,10 @@ void MXL_View::unregister(GCL_Status& status, bool stop_server) const {
 }
 
 void MXL_View::config_spec(GCL_Status& status, GCL_String& out) const {
-    if (!gcl_require(status, !rep()->is_null(), kSource, __LINE__)) return;
+    if (!gcl_require(status, !held()->is_null(), kSource, __LINE__)) return;
     GCL_ImsgCapture capture(status);
     GCL_String name;
-    if (!tag_texts(status, rep()->tag, &name, nullptr)) return;
+    if (!tag_texts(status, held()->tag, &name, nullptr)) return;
     view_handle_t handle = 0;
     view_handle(status, handle);
     if (status.failed()) return;
@@ -201,7 +203,7 @@ void MXL_View::set_config_spec(GCL_Status& status, const GCL_String& text) const
     fileutl_rm(path);
     if (rc != 0) return status.set(rc);
     GCL_String name;
-    if (!tag_texts(status, rep()->tag, &name, nullptr)) return;
+    if (!tag_texts(status, held()->tag, &name, nullptr)) return;
     int word = 0;
     rc = view_inval_view(name.c_str(), 1, &word);
     if (rc != 0 && rc != 1052) {

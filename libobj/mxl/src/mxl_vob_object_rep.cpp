@@ -405,6 +405,8 @@ std::ostream& MXL_VobObjectRep::print(std::ostream& out) const {
 
 // ---- MXL_VobObject
 
+MXL_VobObjectRep* MXL_VobObject::held() const { return rep() ? rep() : mxl_nil_body<MXL_VobObjectRep>(); }
+
 MXL_VobObject::MXL_VobObject() : GCL_Handle<MXL_VobObjectRep>(mxl_nil_body<MXL_VobObjectRep>()) {}
 
 MXL_VobObject::MXL_VobObject(GCL_Status& status, const MXL_ObjSelector& selector)

@@ -202,19 +202,21 @@ MXL_Vob::MXL_Vob(GCL_Status& status, const MXL_RegistryEntryTag& entry)
 
 // ---- accessors
 
-const vob_t& MXL_Vob::vob_handle() const { return rep()->vob; }
-dbid_t MXL_Vob::vob_object() const { return rep()->vob_object; }
-const MXL_Oid& MXL_Vob::replica_oid() const { return rep()->replica_oid; }
-bool MXL_Vob::is_pvob() const { return rep()->is_pvob; }
+MXL_VobRep* MXL_Vob::held() const { return rep() ? rep() : mxl_nil_body<MXL_VobRep>(); }
+
+const vob_t& MXL_Vob::vob_handle() const { return held()->vob; }
+dbid_t MXL_Vob::vob_object() const { return held()->vob_object; }
+const MXL_Oid& MXL_Vob::replica_oid() const { return held()->replica_oid; }
+bool MXL_Vob::is_pvob() const { return held()->is_pvob; }
 
 // ---- operations
 
-void MXL_Vob::vob_tag(GCL_Status& status, MXL_VobTag& out) const { out = MXL_VobTag(status, rep()->replica_oid); }
+void MXL_Vob::vob_tag(GCL_Status& status, MXL_VobTag& out) const { out = MXL_VobTag(status, held()->replica_oid); }
 
 void MXL_Vob::mount_dir(GCL_Status& status, GCL_String& out) const {
     GCL_ImsgCapture capture(status);
     char buffer[1024] = {};
-    int rc = vob_ob_get_mount_dir_pname(rep()->vob, 0, 0, sizeof buffer, buffer);
+    int rc = vob_ob_get_mount_dir_pname(held()->vob, 0, 0, sizeof buffer, buffer);
     if (rc != 0) {
         status.set(rc);
         out = GCL_String("");
@@ -227,7 +229,7 @@ void MXL_Vob::mount_dir(GCL_Status& status, GCL_String& out) const {
 bool MXL_Vob::is_replicated(GCL_Status& status) const {
     GCL_ImsgCapture capture(status);
     int flag = 0;
-    int rc = vob_ob_is_replicated(rep()->vob, &flag);
+    int rc = vob_ob_is_replicated(held()->vob, &flag);
     status.set(rc);
     return rc == 0 && flag != 0;
 }
@@ -235,16 +237,16 @@ bool MXL_Vob::is_replicated(GCL_Status& status) const {
 void MXL_Vob::lock_info(GCL_Status& status, MXL_LockInfo& out) const {
     GCL_ImsgCapture capture(status);
     int first = 0, second = 0;
-    int rc = vob_ob_is_locked(rep()->vob, 1, &first, &second);
+    int rc = vob_ob_is_locked(held()->vob, 1, &first, &second);
     if (rc != 0) return status.set(rc);
     if (first == 0 && second == 0) return status.clear();
     MXL_InfoStg<vob_lock_info_t> lock(*this);
-    rc = vob_obj_get_lock(rep()->vob, rep()->vob_object, 0, lock.record_area(), &lock.info());
+    rc = vob_obj_get_lock(held()->vob, held()->vob_object, 0, lock.record_area(), &lock.info());
     if (rc != 0) return status.set(rc);
     vob_eventh_t event = 0;
-    rc = vob_obj_find_eventh(rep()->vob, rep()->vob_object, 5, &event);
+    rc = vob_obj_find_eventh(held()->vob, held()->vob_object, 5, &event);
     if (rc != 0) return status.set(rc);
-    out = MXL_LockInfo(lock.info(), MXL_Event(rep()->vob, event), first == 0);
+    out = MXL_LockInfo(lock.info(), MXL_Event(held()->vob, event), first == 0);
     status.clear();
 }
 
@@ -253,10 +255,10 @@ void MXL_Vob::lock(GCL_Status& status, const MXL_LockInfo& info, bool flag) cons
     MXL_EventInfo event(info.comment(), *this);
     MXL_LockUserTexts users(info.users());
     CurrentViewTag view;
-    int rc = vob_obj_lock(rep()->vob, rep()->vob_object, info.obsolete() ? 1 : 0, flag ? 1 : 0, users.array(),
+    int rc = vob_obj_lock(held()->vob, held()->vob_object, info.obsolete() ? 1 : 0, flag ? 1 : 0, users.array(),
                           users.count(), view.or_null(), &event.record());
     if (rc == 0)
-        tell_observers(rep(), [](const MXL_VobObserver* o, const MXL_Vob& v) { o->vob_locked(v); });
+        tell_observers(held(), [](const MXL_VobObserver* o, const MXL_Vob& v) { o->vob_locked(v); });
     status.set(rc);
 }
 
@@ -264,16 +266,16 @@ void MXL_Vob::unlock(GCL_Status& status, const GCL_String& comment) const {
     GCL_ImsgCapture capture(status);
     CurrentViewTag view;
     MXL_EventInfo event(comment, *this);
-    int rc = vob_obj_unlock(rep()->vob, rep()->vob_object, view.or_null(), &event.record());
+    int rc = vob_obj_unlock(held()->vob, held()->vob_object, view.or_null(), &event.record());
     if (rc == 0)
-        tell_observers(rep(), [](const MXL_VobObserver* o, const MXL_Vob& v) { o->vob_unlocked(v); });
+        tell_observers(held(), [](const MXL_VobObserver* o, const MXL_Vob& v) { o->vob_unlocked(v); });
     status.set(rc);
 }
 
 void MXL_Vob::owner(GCL_Status& status, GCL_OSCredentials& out) const {
     GCL_ImsgCapture capture(status);
     sysutl_credentials_t record{};
-    int rc = vob_ob_get_vob_owner_sid(rep()->vob, &record);
+    int rc = vob_ob_get_vob_owner_sid(held()->vob, &record);
     if (rc != 0) return status.set(rc);
     out = GCL_OSCredentials(status, record);
 }
@@ -320,7 +322,7 @@ void MXL_Vob::protect(GCL_Status& status, const GCL_OSCredentials& given) const 
     vob_protect_context_t context = 0;
     for (int round = 0;; ++round) {
         int allowed = 0, spare = 0, more = 0;
-        int rc = vob_ob_protectvob_scan(rep()->vob, &owner_sid, &group_sid, new_groups.empty() ? nullptr : new_groups.data(),
+        int rc = vob_ob_protectvob_scan(held()->vob, &owner_sid, &group_sid, new_groups.empty() ? nullptr : new_groups.data(),
                                         static_cast<int>(new_groups.size()), old_groups.empty() ? nullptr : old_groups.data(),
                                         static_cast<int>(old_groups.size()), &allowed, &spare, &more, &context);
         if (rc != 0) return status.set(rc);
@@ -328,31 +330,31 @@ void MXL_Vob::protect(GCL_Status& status, const GCL_OSCredentials& given) const 
         if (more == 0) break;
         if (round + 1 >= kMaxProtectionScans) return status.set(MXL_ST_BAD_VALUE);
     }
-    int rc = vob_ob_protectvob(rep()->vob, 0, 1, &context);
+    int rc = vob_ob_protectvob(held()->vob, 0, 1, &context);
     if (rc == 0 && mxl_vob_observer_list)
         for (unsigned i = 0; i < mxl_vob_observer_list->Length(); ++i)
-            (*mxl_vob_observer_list)[i]->vob_protected(MXL_Vob(rep()), given);
+            (*mxl_vob_observer_list)[i]->vob_protected(MXL_Vob(held()), given);
     status.set(rc);
 }
 
 void MXL_Vob::creation_event(GCL_Status& status, MXL_Event& out) const {
     GCL_ImsgCapture capture(status);
     vob_eventh_t event = 0;
-    int rc = vob_obj_find_eventh(rep()->vob, rep()->vob_object, 1, &event);
+    int rc = vob_obj_find_eventh(held()->vob, held()->vob_object, 1, &event);
     if (rc != 0) return status.set(rc);
     status.clear();
-    out = MXL_Event(rep()->vob, event);
+    out = MXL_Event(held()->vob, event);
 }
 
 void MXL_Vob::well_known_object(GCL_Status& status, const int& number, dbid_t& out) const {
     GCL_ImsgCapture capture(status);
-    int rc = vob_ob_get_wk_obj(rep()->vob, number, &out);
+    int rc = vob_ob_get_wk_obj(held()->vob, number, &out);
     if (rc != 0 || out != 0) return status.set(rc);
     status.set(MXL_ST_NOT_FOUND);
     GCL_String tag_name;
     {
         GCL_Status own;
-        MXL_VobTag tag(own, rep()->replica_oid);
+        MXL_VobTag tag(own, held()->replica_oid);
         if (own.ok()) tag.tag_name(own, tag_name);
         if (own.failed()) tag_name = GCL_String("");
     }
@@ -366,14 +368,14 @@ void MXL_Vob::views(GCL_Status& status, GCL_HandleList& out) const {
     do {
         dbid_t views[32];
         int count = 0;
-        int rc = vob_ob_next_views(rep()->vob, cursor.cursor_address(), 32, views, &count);
+        int rc = vob_ob_next_views(held()->vob, cursor.cursor_address(), 32, views, &count);
         if (rc != 0) {
             status.set(rc);
             break;
         }
         for (int i = 0; i < count; ++i) {
             tbs_uuid_t uuid = TBS_UUID_NULL;
-            if (vob_ob_view_to_uuid(rep()->vob, views[i], &uuid) != 0) {
+            if (vob_ob_view_to_uuid(held()->vob, views[i], &uuid) != 0) {
                 status.set(MXL_ST_WRONG_META_TYPE);
                 continue;
             }
@@ -389,9 +391,9 @@ void MXL_Vob::views(GCL_Status& status, GCL_HandleList& out) const {
 
 MXL_ObjSelector MXL_Vob::selector() const {
     MXL_ObjSelector result;
-    if (rep()->is_null()) return result;
+    if (held()->is_null()) return result;
     char buffer[1024] = {};
-    if (vob_obj_get_selector(rep()->vob, rep()->vob_object, sizeof buffer, buffer) == 0) {
+    if (vob_obj_get_selector(held()->vob, held()->vob_object, sizeof buffer, buffer) == 0) {
         GCL_Status own;
         GCL_ImsgCapture capture(own);
         result = MXL_ObjSelector(own, GCL_String(buffer));

@@ -84,15 +84,19 @@ public:
     void set_rep(MXL_FileSysObjRep* rep) { set_body(rep); }
 
     void pathname(GCL_Status& status, const MXL_ViewTag& view_tag, GCL_String& out) const {
-        rep()->pathname(status, view_tag, out);
+        held()->pathname(status, view_tag, out);
     }
     void object_pathname(GCL_Status& status, const MXL_ViewTag& view_tag, GCL_String& out) const {
-        rep()->object_pathname(status, view_tag, out);
+        held()->object_pathname(status, view_tag, out);
     }
-    void mode(GCL_Status& status, int& out) const { rep()->mode(status, out); }
+    void mode(GCL_Status& status, int& out) const { held()->mode(status, out); }
     void set_mode(GCL_Status& status, const int& mode, const GCL_String& comment) const {
-        rep()->set_mode(status, mode, comment);
+        held()->set_mode(status, mode, comment);
     }
+
+protected:
+    // The body, or the nil body when the handle holds none.
+    MXL_FileSysObjRep* held() const;
 };
 
 class MXL_ElementRep : public MXL_FileSysObjRep {
@@ -137,17 +141,21 @@ public:
     void set_rep(MXL_ElementRep* rep) { set_body(rep); }
 
     void leaf_name(GCL_Status& status, const MXL_ViewTag& view_tag, GCL_String& out) const {
-        rep()->leaf_name(status, view_tag, out);
+        held()->leaf_name(status, view_tag, out);
     }
-    void element_type(GCL_Status& status, MXL_ElementType& out) const { rep()->element_type(status, out); }
+    void element_type(GCL_Status& status, MXL_ElementType& out) const { held()->element_type(status, out); }
     void trigger_types_flagged(GCL_Status& status, GCL_HandleList& out) const {
-        rep()->list_trigger_types(status, out, 1);
+        held()->list_trigger_types(status, out, 1);
     }
     void trigger_types_unflagged(GCL_Status& status, GCL_HandleList& out) const {
-        rep()->list_trigger_types(status, out, 0);
+        held()->list_trigger_types(status, out, 0);
     }
-    bool is_directory(GCL_Status& status, bool& out) const { return rep()->is_directory(status, out); }
+    bool is_directory(GCL_Status& status, bool& out) const { return held()->is_directory(status, out); }
     void checkout(GCL_Status& status, const GCL_String& comment, bool first_option, bool second_option) const {
-        rep()->checkout(status, comment, first_option, second_option);
+        held()->checkout(status, comment, first_option, second_option);
     }
+
+protected:
+    // The body, or the nil body when the handle holds none.
+    MXL_ElementRep* held() const;
 };

@@ -103,15 +103,19 @@ public:
     MXL_HyperlinkRep* rep() const { return static_cast<MXL_HyperlinkRep*>(body_); }
     void set_rep(MXL_HyperlinkRep* rep) { set_body(rep); }
 
-    void type(GCL_Status& status, MXL_HyperlinkType& out) const { rep()->type(status, out); }
-    void name(GCL_Status& status, GCL_String& out) const { rep()->name(status, out); }
-    void from_text(GCL_Status& status, GCL_String& out) const { rep()->from_text(status, out); }
-    void to_text(GCL_Status& status, GCL_String& out) const { rep()->to_text(status, out); }
-    void from_object(GCL_Status& status, MXL_VobObject& out) const { rep()->from_object(status, out); }
-    void to_object(GCL_Status& status, MXL_VobObject& out) const { rep()->to_object(status, out); }
+    void type(GCL_Status& status, MXL_HyperlinkType& out) const { held()->type(status, out); }
+    void name(GCL_Status& status, GCL_String& out) const { held()->name(status, out); }
+    void from_text(GCL_Status& status, GCL_String& out) const { held()->from_text(status, out); }
+    void to_text(GCL_Status& status, GCL_String& out) const { held()->to_text(status, out); }
+    void from_object(GCL_Status& status, MXL_VobObject& out) const { held()->from_object(status, out); }
+    void to_object(GCL_Status& status, MXL_VobObject& out) const { held()->to_object(status, out); }
     void format(GCL_Status& status, GCL_String& out, const MXL_ViewTag& view, int ends) const {
-        rep()->format(status, out, view, ends);
+        held()->format(status, out, view, ends);
     }
+
+protected:
+    // The body, or the nil body when the handle holds none.
+    MXL_HyperlinkRep* held() const;
 };
 
 class MXL_HyperlinkArrowRep : public GCL_Body {
@@ -160,20 +164,24 @@ public:
     MXL_HyperlinkArrow(GCL_Status& status, const MXL_Vob& vob, vob_hlinkh_t handle);
     MXL_HyperlinkArrow(MXL_HyperlinkArrowRep* rep) : GCL_Handle<MXL_HyperlinkArrowRep>(rep) {}
 
-    void vob(GCL_Status& status, MXL_Vob& out) const { rep()->vob(status, out); }
-    void hyperlink_handle(GCL_Status& status, vob_hlinkh_t& out) const { rep()->hyperlink_handle(status, out); }
-    void type_dbid(GCL_Status& status, dbid_t& out) const { rep()->type_dbid(status, out); }
-    void hyperlink_vob_oid(GCL_Status& status, MXL_Oid& out) const { rep()->hyperlink_vob_oid(status, out); }
-    void hyperlink_oid(GCL_Status& status, MXL_Oid& out) const { rep()->hyperlink_oid(status, out); }
-    void from_vob_oid(GCL_Status& status, MXL_Oid& out) const { rep()->from_vob_oid(status, out); }
-    void from_object_oid(GCL_Status& status, MXL_Oid& out) const { rep()->from_object_oid(status, out); }
-    void to_vob_oid(GCL_Status& status, MXL_Oid& out) const { rep()->to_vob_oid(status, out); }
-    void to_object_oid(GCL_Status& status, MXL_Oid& out) const { rep()->to_object_oid(status, out); }
+    void vob(GCL_Status& status, MXL_Vob& out) const { held()->vob(status, out); }
+    void hyperlink_handle(GCL_Status& status, vob_hlinkh_t& out) const { held()->hyperlink_handle(status, out); }
+    void type_dbid(GCL_Status& status, dbid_t& out) const { held()->type_dbid(status, out); }
+    void hyperlink_vob_oid(GCL_Status& status, MXL_Oid& out) const { held()->hyperlink_vob_oid(status, out); }
+    void hyperlink_oid(GCL_Status& status, MXL_Oid& out) const { held()->hyperlink_oid(status, out); }
+    void from_vob_oid(GCL_Status& status, MXL_Oid& out) const { held()->from_vob_oid(status, out); }
+    void from_object_oid(GCL_Status& status, MXL_Oid& out) const { held()->from_object_oid(status, out); }
+    void to_vob_oid(GCL_Status& status, MXL_Oid& out) const { held()->to_vob_oid(status, out); }
+    void to_object_oid(GCL_Status& status, MXL_Oid& out) const { held()->to_object_oid(status, out); }
     void from_object(GCL_Status& status, MXL_VobObject& out, bool search) const {
-        rep()->from_object(status, out, search);
+        held()->from_object(status, out, search);
     }
-    void to_object(GCL_Status& status, MXL_VobObject& out, bool search) const { rep()->to_object(status, out, search); }
-    void hyperlink(GCL_Status& status, MXL_Hyperlink& out, bool search) const { rep()->hyperlink(status, out, search); }
+    void to_object(GCL_Status& status, MXL_VobObject& out, bool search) const { held()->to_object(status, out, search); }
+    void hyperlink(GCL_Status& status, MXL_Hyperlink& out, bool search) const { held()->hyperlink(status, out, search); }
+
+protected:
+    // The body, or the nil body when the handle holds none.
+    MXL_HyperlinkArrowRep* held() const;
 };
 
 class MXL_HyperlinkCompositeRep : public GCL_Body {
@@ -218,14 +226,18 @@ public:
     MXL_HyperlinkComposite(GCL_Status& status, const MXL_Hyperlink& hyperlink);
     MXL_HyperlinkComposite(MXL_HyperlinkCompositeRep* rep) : GCL_Handle<MXL_HyperlinkCompositeRep>(rep) {}
 
-    void hyperlink(GCL_Status& status, MXL_Hyperlink& out) const { rep()->hyperlink(status, out); }
-    void type(GCL_Status& status, MXL_HyperlinkType& out) const { rep()->type(status, out); }
-    void name(GCL_Status& status, GCL_String& out) const { rep()->name(status, out); }
-    void from_text(GCL_Status& status, GCL_String& out) const { rep()->from_text(status, out); }
-    void to_text(GCL_Status& status, GCL_String& out) const { rep()->to_text(status, out); }
-    void from_object(GCL_Status& status, MXL_VobObject& out) const { rep()->from_object(status, out); }
-    void to_object(GCL_Status& status, MXL_VobObject& out) const { rep()->to_object(status, out); }
+    void hyperlink(GCL_Status& status, MXL_Hyperlink& out) const { held()->hyperlink(status, out); }
+    void type(GCL_Status& status, MXL_HyperlinkType& out) const { held()->type(status, out); }
+    void name(GCL_Status& status, GCL_String& out) const { held()->name(status, out); }
+    void from_text(GCL_Status& status, GCL_String& out) const { held()->from_text(status, out); }
+    void to_text(GCL_Status& status, GCL_String& out) const { held()->to_text(status, out); }
+    void from_object(GCL_Status& status, MXL_VobObject& out) const { held()->from_object(status, out); }
+    void to_object(GCL_Status& status, MXL_VobObject& out) const { held()->to_object(status, out); }
     void format(GCL_Status& status, GCL_String& out, const MXL_ViewTag& view, int ends) const {
-        rep()->format(status, out, view, ends);
+        held()->format(status, out, view, ends);
     }
+
+protected:
+    // The body, or the nil body when the handle holds none.
+    MXL_HyperlinkCompositeRep* held() const;
 };

@@ -47,7 +47,7 @@ public:
     MXL_TriggerTypeRep* rep() const { return static_cast<MXL_TriggerTypeRep*>(body_); }
     void set_rep(MXL_TriggerTypeRep* rep) { set_body(rep); }
 
-    void info(GCL_Status& status, MXL_TriggerTypeInfo& out) const { rep()->info(status, out); }
+    void info(GCL_Status& status, MXL_TriggerTypeInfo& out) const { held()->info(status, out); }
     // Each reads the whole definition; on failure `out` is left alone.
     void first_flag(GCL_Status& status, bool& out) const;
     void second_flag(GCL_Status& status, bool& out) const;
@@ -58,6 +58,10 @@ public:
     void restrictions(GCL_Status& status, MXL_TriggerTypeRestrictionList& out) const;
     void users(GCL_Status& status, GCL_OSUserList& out) const;
     void apply(GCL_Status& status, const MXL_Update& update, const GCL_String& comment) const {
-        rep()->apply(status, update, comment);
+        held()->apply(status, update, comment);
     }
+
+protected:
+    // The body, or the nil body when the handle holds none.
+    MXL_TriggerTypeRep* held() const;
 };

@@ -68,21 +68,21 @@ public:
 
     // No predecessor (\main\0): status 0 and a default version.
     void predecessor(GCL_Status& status, MXL_Version& out) const;
-    void version_id(GCL_Status& status, GCL_String& out) const { rep()->version_id(status, out); }
+    void version_id(GCL_Status& status, GCL_String& out) const { held()->version_id(status, out); }
     void element(GCL_Status& status, MXL_Element& out) const;
     void branch(GCL_Status& status, MXL_Branch& out) const;
-    void labels(GCL_Status& status, GCL_HandleList& out, int max) const { rep()->labels(status, out, max); }
+    void labels(GCL_Status& status, GCL_HandleList& out, int max) const { held()->labels(status, out, max); }
     void add_label(GCL_Status& status, const MXL_LabelType& type, const GCL_String& comment, bool flag) const {
-        rep()->add_label(status, type, comment, flag);
+        held()->add_label(status, type, comment, flag);
     }
     void remove_label(GCL_Status& status, const MXL_LabelType& type, const GCL_String& comment) const {
-        rep()->remove_label(status, type, comment);
+        held()->remove_label(status, type, comment);
     }
-    bool is_checked_out(GCL_Status& status) const { return rep()->is_checked_out(status); }
+    bool is_checked_out(GCL_Status& status) const { return held()->is_checked_out(status); }
     void merge_hyperlink(GCL_Status& status, const MXL_Version& other, MXL_Hyperlink& out) const;
     void checkout(GCL_Status& status, const MXL_ViewTag& view_tag, const GCL_String& comment, bool first_option,
                   bool second_option) const {
-        rep()->checkout(status, view_tag, comment, first_option, second_option);
+        held()->checkout(status, view_tag, comment, first_option, second_option);
     }
     // In the view named by the view context of the version's selector.
     void checkout(GCL_Status& status, const GCL_String& comment, bool first_option, bool second_option) const;
@@ -90,6 +90,10 @@ public:
     // The version that the view selects for the element.
     static void version_in_view(GCL_Status& status, const MXL_Element& element, const MXL_ViewTag& view_tag,
                                 MXL_Version& out, bool flag);
+
+protected:
+    // The body, or the nil body when the handle holds none.
+    MXL_VersionRep* held() const;
 };
 
 class MXL_BranchRep : public MXL_FileSysObjRep {
@@ -128,4 +132,8 @@ public:
     void predecessor_version(GCL_Status& status, MXL_Version& out) const;
     void element(GCL_Status& status, MXL_Element& out) const;
     void latest_version(GCL_Status& status, MXL_Version& out) const;
+
+protected:
+    // The body, or the nil body when the handle holds none.
+    MXL_BranchRep* held() const;
 };

@@ -71,4 +71,8 @@ public:
 
 private:
     bool property(int number) const;
+
+protected:
+    // The body, or the nil body when the handle holds none.
+    MXL_ViewRep* held() const;
 };

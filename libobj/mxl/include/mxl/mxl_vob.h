@@ -159,6 +159,10 @@ public:
 
 private:
     void resolve_by_tag_name(GCL_Status& status, const GCL_String& tag_name);
+
+protected:
+    // The body, or the nil body when the handle holds none.
+    MXL_VobRep* held() const;
 };
 
 #include "mxl/mxl_type_managers.h"

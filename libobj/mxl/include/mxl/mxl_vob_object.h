@@ -98,70 +98,76 @@ public:
     MXL_VobObject(const MXL_VobObject&) = default;
     MXL_VobObject& operator=(const MXL_VobObject&) = default;
 
-    MXL_Vob& vob() const { return rep()->vob; }
-    dbid_t& dbid() const { return rep()->dbid; }
+    MXL_Vob& vob() const { return held()->vob; }
+    dbid_t& dbid() const { return held()->dbid; }
     // Looked up on first use and cached once found.
-    MXL_Oid oid() const { return rep()->oid(); }
-    void meta_type(GCL_Status& status, int& out) const { rep()->meta_type(status, out); }
+    MXL_Oid oid() const { return held()->oid(); }
+    void meta_type(GCL_Status& status, int& out) const { held()->meta_type(status, out); }
     // An unlocked object gives a default MXL_LockInfo.
-    void lock_info(GCL_Status& status, MXL_LockInfo& out) const { rep()->lock_info(status, out); }
-    void lock(GCL_Status& status, const MXL_LockInfo& info, bool flag) const { rep()->lock(status, info, flag); }
-    void unlock(GCL_Status& status, const GCL_String& comment) const { rep()->unlock(status, comment); }
-    bool is_guarded(GCL_Status& status) const { return rep()->is_guarded(status); }
-    bool is_predefined(GCL_Status& status) const { return rep()->is_predefined(status); }
-    bool is_obsolete(GCL_Status& status) const { return rep()->is_obsolete(status); }
-    void creation_comment(GCL_Status& status, GCL_String& out) const { rep()->creation_comment(status, out); }
-    void change_comment(GCL_Status& status, const GCL_String& comment) const { rep()->change_comment(status, comment); }
-    void owner(GCL_Status& status, GCL_OSUser& out) const { rep()->owner(status, out); }
-    void group(GCL_Status& status, GCL_OSGroup& out) const { rep()->group(status, out); }
+    void lock_info(GCL_Status& status, MXL_LockInfo& out) const { held()->lock_info(status, out); }
+    void lock(GCL_Status& status, const MXL_LockInfo& info, bool flag) const { held()->lock(status, info, flag); }
+    void unlock(GCL_Status& status, const GCL_String& comment) const { held()->unlock(status, comment); }
+    bool is_guarded(GCL_Status& status) const { return held()->is_guarded(status); }
+    bool is_predefined(GCL_Status& status) const { return held()->is_predefined(status); }
+    bool is_obsolete(GCL_Status& status) const { return held()->is_obsolete(status); }
+    void creation_comment(GCL_Status& status, GCL_String& out) const { held()->creation_comment(status, out); }
+    void change_comment(GCL_Status& status, const GCL_String& comment) const { held()->change_comment(status, comment); }
+    void owner(GCL_Status& status, GCL_OSUser& out) const { held()->owner(status, out); }
+    void group(GCL_Status& status, GCL_OSGroup& out) const { held()->group(status, out); }
     void set_owner(GCL_Status& status, const GCL_OSUser& user, const GCL_String& comment) const {
-        rep()->set_owner(status, user, comment);
+        held()->set_owner(status, user, comment);
     }
     void set_group(GCL_Status& status, const GCL_OSGroup& group, const GCL_String& comment) const {
-        rep()->set_group(status, group, comment);
+        held()->set_group(status, group, comment);
     }
     // Wrong kind of request: 1 and nothing changes.
     void apply(GCL_Status& status, const MXL_Update& update, const GCL_String& comment) const {
-        rep()->apply(status, update, comment);
+        held()->apply(status, update, comment);
     }
-    const MXL_ObjSelector& selector() const { return rep()->selector(); }
+    const MXL_ObjSelector& selector() const { return held()->selector(); }
     void selector(GCL_Status& status, const MXL_ViewTag& view_tag, MXL_ObjSelector& out) const {
-        rep()->selector(status, view_tag, out);
+        held()->selector(status, view_tag, out);
     }
-    GCL_String view_tag_text() const { return rep()->view_tag_text(); }
-    int dump(bool flag) const { return rep()->dump(flag); }
+    GCL_String view_tag_text() const { return held()->view_tag_text(); }
+    int dump(bool flag) const { return held()->dump(flag); }
     // Any failure prints main message 1 and gives the empty event.
-    void event(GCL_Status& status, int kind, MXL_Event& out) const { rep()->event(status, kind, out); }
-    void creation_event(GCL_Status& status, MXL_Event& out) const { rep()->event(status, 1, out); }
+    void event(GCL_Status& status, int kind, MXL_Event& out) const { held()->event(status, kind, out); }
+    void creation_event(GCL_Status& status, MXL_Event& out) const { held()->event(status, 1, out); }
     // Batches of 32 (or max when below): the last batch may go past max.
     void events(GCL_Status& status, NX_TCollection<MXL_Event>& out, unsigned max, bool flag) const {
-        rep()->events(status, out, max, flag);
+        held()->events(status, out, max, flag);
     }
     // At most max attributes (-1: all; 0 or a default handle: the collection
     // is left as it was), fetched 16 (or max, when below) a call.
     void attributes(GCL_Status& status, NX_TCollection<MXL_Attribute>& out, int max) const {
-        rep()->attributes(status, out, max);
+        held()->attributes(status, out, max);
     }
     // Sets the attribute's value (replacing one of the same type).
     void add_attribute(GCL_Status& status, const MXL_Attribute& attribute, const GCL_String& comment) const {
-        rep()->add_attribute(status, attribute, comment);
+        held()->add_attribute(status, attribute, comment);
     }
     void drop_attribute(GCL_Status& status, const MXL_AttributeType& type, const GCL_String& comment) const {
-        rep()->drop_attribute(status, type, comment);
+        held()->drop_attribute(status, type, comment);
     }
     // Attaches (drops) a trigger type; the platform's first flag is set by
     // the plain forms and clear in the _unflagged ones.
     void add_trigger(GCL_Status& status, const MXL_TriggerType& type, const GCL_String& comment, bool b) const {
-        rep()->add_trigger(status, type, true, b, comment);
+        held()->add_trigger(status, type, true, b, comment);
     }
     void add_trigger_unflagged(GCL_Status& status, const MXL_TriggerType& type, const GCL_String& comment,
                                bool b) const {
-        rep()->add_trigger(status, type, false, b, comment);
+        held()->add_trigger(status, type, false, b, comment);
     }
     void drop_trigger(GCL_Status& status, const MXL_TriggerType& type, const GCL_String& comment) const {
-        rep()->drop_trigger(status, type, true, comment);
+        held()->drop_trigger(status, type, true, comment);
     }
     void drop_trigger_unflagged(GCL_Status& status, const MXL_TriggerType& type, const GCL_String& comment) const {
-        rep()->drop_trigger(status, type, false, comment);
+        held()->drop_trigger(status, type, false, comment);
     }
+
+protected:
+    // The body, or the nil body when the handle holds none (a failed
+    // narrowing or handle cast): every operation then answers as for no
+    // object instead of following a null pointer.
+    MXL_VobObjectRep* held() const;
 };
