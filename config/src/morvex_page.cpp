@@ -241,7 +241,7 @@ void CMorvexPage::ApplyVobSettings() {
         show_message(135, ui::MB_OK, s.windows_path);
         return;
     }
-    if (s.unix_flavour == kV2 && s.unix_central && !is_absolute_path(s.unix_path)) {
+    if (s.unix_flavour == kV2 && s.unix_central && !is_unix_absolute_path(s.unix_path)) {
         show_message(136, ui::MB_OK, s.unix_path);
         return;
     }
@@ -266,6 +266,12 @@ void CMorvexPage::ApplyVobSettings() {
     }
     if (auto bad = unsafe_value(s)) {
         show_message(IDS_UNSAFE_VALUE, ui::MB_OK, *bad);
+        return;
+    }
+    // The VOB's actions are the only store of the policy: a path that would
+    // read back otherwise corrupts it at the next load and apply.
+    if (auto bad = unreadable_script_path(s)) {
+        show_message(IDS_UNREADABLE_PATH, ui::MB_OK, *bad);
         return;
     }
 

@@ -21,6 +21,8 @@ bool is_unc_path(const std::string& path) { return fileutl_is_unc_pn(path.c_str(
 
 bool is_absolute_path(const std::string& path) { return fileutl_is_abspn(path.c_str()) != 0; }
 
+bool is_unix_absolute_path(const std::string& path) { return is_absolute_path(path) && path[0] == '/'; }
+
 int resolve_vob(const std::string& tag, vob_t* vob) {
     *vob = 0;
     vob_t resolved = 0;

@@ -20,6 +20,9 @@ PathParts strip_leaf(const std::string& path);
 bool is_unc_path(const std::string& path);
 // /x, \x, or a drive and a separator (C:\x).
 bool is_absolute_path(const std::string& path);
+// An absolute path of a UNIX host: absolute and rooted at "/" (a drive or a
+// backslash root is a Windows path).
+bool is_unix_absolute_path(const std::string& path);
 
 // The VOB of a tag (kind 4 resolution): 0 and the handle the type calls
 // take, or the platform's status.

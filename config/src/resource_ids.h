@@ -62,6 +62,7 @@ enum : unsigned {
     IDS_RECORD_TYPE_RULE = 138,
     IDS_UNSAFE_VALUE = 139,
     IDS_CONTROL_CHARACTERS = 140,
+    IDS_UNREADABLE_PATH = 141,
 };
 
 }  // namespace tvconfig

@@ -54,6 +54,9 @@ const win::StringTableEntryUtf8 kStrings[] = {
     {139, "The settings can't be written into the trigger types: the %s holds a double quote or a control "
           "character."},
     {140, "The Tavrel values may not contain line breaks or other control characters."},
+    {141, "This script path would not read back from the trigger types as it is written. A script path may not "
+          "contain blanks or the texts -required, -silent, -central and -entitydef, and with trigger scripts in "
+          "its directory the file name follows the platform's separator (\\ on Windows, / on UNIX).\n\n%s"},
 };
 TVMX_STRING_TABLE(kStrings);
 

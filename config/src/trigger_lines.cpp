@@ -1,5 +1,6 @@
 #include "trigger_lines.h"
 
+#include "definition_reader.h"
 #include "platform_calls.h"
 
 namespace tvconfig {
@@ -93,11 +94,21 @@ std::string restriction_text(const PolicySettings& s) {
     return r;
 }
 
+std::string checkout_action_text(const PolicySettings& s, const PlatformActions& a) {
+    return a.program + a.central + " -entitydef " + s.record_type;
+}
+
+std::string checkin_action_text(const PolicySettings& s, const PlatformActions& a, bool silent) {
+    std::string text = a.program;
+    if (s.checkin == 2) text += " -required";
+    if (silent) text += " -silent";
+    return text + a.central + " -entitydef " + s.record_type;
+}
+
 std::string checkout_line(const PolicySettings& s) {
-    PlatformActions w = windows_actions(s), u = unix_actions(s);
-    return head("-postop checkout") + " -execwin \"" + w.program + w.central + " -entitydef " + s.record_type +
-           "\" -execunix \"" + u.program + u.central + " -entitydef " + s.record_type + "\"" + restriction_text(s) +
-           " " + operand("", kCheckoutType, s.vob);
+    return head("-postop checkout") + " -execwin \"" + checkout_action_text(s, windows_actions(s)) +
+           "\" -execunix \"" + checkout_action_text(s, unix_actions(s)) + "\"" + restriction_text(s) + " " +
+           operand("", kCheckoutType, s.vob);
 }
 
 std::string uncheckout_line(const PolicySettings& s) {
@@ -109,10 +120,7 @@ std::string uncheckout_line(const PolicySettings& s) {
 std::string checkin_line(const PolicySettings& s) {
     auto part = [&](const PlatformActions& a, bool silent, const char* option) {
         if (s.checkin == 0 && !silent) return a.noop;
-        std::string text = std::string(option) + " \"" + a.program;
-        if (s.checkin == 2) text += " -required";
-        if (silent) text += " -silent";
-        return text + a.central + " -entitydef " + s.record_type + "\"";
+        return std::string(option) + " \"" + checkin_action_text(s, a, silent) + "\"";
     };
     return head("-preop checkin") + " " + part(windows_actions(s), silent_windows(s), "-execwin") + " " +
            part(unix_actions(s), silent_unix(s), "-execunix") + restriction_text(s) + " " +
@@ -138,6 +146,29 @@ std::optional<std::string> unsafe_value(const PolicySettings& s) {
     for (const auto* names : {&s.branch_types, &s.element_types})
         for (const std::string& n : *names)
             if (n.empty() || has_control_or_quote(n) || n.find(',') != std::string::npos) return "type name '" + n + "'";
+    return std::nullopt;
+}
+
+std::optional<std::string> unreadable_script_path(const PolicySettings& s) {
+    if (s.checkout == 0 && s.checkin == 0) return std::nullopt;   // no action is written
+    struct Side {
+        int flavour;
+        const std::string& path;
+        bool central;
+        std::uint32_t kind;
+        PlatformActions actions;
+    };
+    const Side sides[] = {{s.windows_flavour, s.windows_path, s.windows_central, kWindowsAction, windows_actions(s)},
+                          {s.unix_flavour, s.unix_path, s.unix_central, kUnixAction, unix_actions(s)}};
+    for (const Side& side : sides) {
+        if (side.flavour != kV2) continue;
+        // Readers take the path as one word and look for these options anywhere in an action.
+        if (side.path.find_first_of(" \t") != std::string::npos) return side.path;
+        for (const char* option : {"-required", "-silent", "-central", "-entitydef"})
+            if (side.path.find(option) != std::string::npos) return side.path;
+        FlavourRead read = flavour_of({{side.kind, checkout_action_text(s, side.actions)}}, side.kind);
+        if (read.flavour != kV2 || read.path != side.path || read.central != side.central) return side.path;
+    }
     return std::nullopt;
 }
 

@@ -60,6 +60,11 @@ PlatformActions unix_actions(const PolicySettings& s);
 // " -brtype a,b -eltype x" for the restrictions that apply to selected types.
 std::string restriction_text(const PolicySettings& s);
 
+// The text of a platform's checkout action, as it stands between its quotes.
+std::string checkout_action_text(const PolicySettings& s, const PlatformActions& a);
+// The text of a platform's checkin action (when it is not the no-op).
+std::string checkin_action_text(const PolicySettings& s, const PlatformActions& a, bool silent);
+
 // The single lines (VOB operand included).
 std::string checkout_line(const PolicySettings& s);
 std::string uncheckout_line(const PolicySettings& s);
@@ -71,6 +76,14 @@ std::string postcheckin_line(const PolicySettings& s);
 // as a program argument on every developer's machine) anything but a name.
 // Returns a description of the first offending value, or nothing.
 std::optional<std::string> unsafe_value(const PolicySettings& s);
+
+// The first V2 script path of the settings that the page (and the query
+// wizard) would not read back from the written actions as it was written: one
+// holding a blank or tab, or one of the options the readers look for anywhere
+// in an action (-required, -silent, -central, -entitydef), or a central path
+// whose directory and file name are not joined by the platform's separator.
+// Nothing when no action is written or every path reads back.
+std::optional<std::string> unreadable_script_path(const PolicySettings& s);
 
 // Runs one interpreter line: 0 on success.
 using LineRunner = std::function<int(const std::string& line)>;

@@ -40,6 +40,8 @@ TEST(Paths, SplitAndKindOfPath) {
     for (const Case& c : cases) {
         EXPECT_EQ(is_unc_path(c.path), c.unc) << c.path;
         EXPECT_EQ(is_absolute_path(c.path), c.absolute) << c.path;
+        // A UNIX host's absolute paths start at "/": no drive, no backslash root.
+        EXPECT_EQ(is_unix_absolute_path(c.path), c.absolute && c.path[0] == '/') << c.path;
     }
 }
 

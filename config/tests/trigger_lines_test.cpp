@@ -2,10 +2,13 @@
 // which of them run for which settings and existing types.
 #include "trigger_lines.h"
 
+#include "definition_reader.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 namespace tvconfig {
 namespace {
@@ -226,6 +229,60 @@ TEST(PolicyLines, ValuesThatWouldChangeTheLineAreRefused) {
         c.change(s);
         EXPECT_EQ(unsafe_value(s).has_value(), c.refused) << c.what;
     }
+}
+
+TEST(PolicyLines, ScriptPathsReadBackAsWrittenOrAreRefused) {
+    struct Case {
+        bool windows;
+        const char* path;
+        bool central;
+        int checkout, checkin;
+        bool refused;
+    };
+    const Case cases[] = {
+        {true, "TVMX\\config.pl", false, 1, 0, false},
+        {true, "\\\\host\\share\\dir\\config.pl", true, 1, 2, false},
+        {false, "/net/tvmx/config.pl", true, 0, 1, false},
+        {false, "my\\tvmx\\config.pl", false, 1, 2, false},
+        {false, "/opt/d\xc3\xa9" "faut/config.pl", false, 1, 1, false},
+        {true, "C:\\Program Files\\tvmx\\config.pl", false, 1, 1, true},
+        {false, "/opt/tv mx/config.pl", true, 1, 1, true},
+        {true, "C:\\tvmx\\-required\\config.pl", false, 1, 1, true},
+        {false, "/opt/tv-silent/config.pl", false, 1, 2, true},
+        {true, "\\\\host\\share\\x-central\\config.pl", true, 1, 0, true},
+        {false, "tv-entitydef/config.pl", false, 0, 1, true},
+        {true, "//host/share/dir/config.pl", true, 1, 1, true},   // read back with '\\' before the file
+        {false, "/net/tvmx\\config.pl", true, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        PolicySettings s = settings(c.checkout, c.checkin, kV2, kV2);
+        s.record_type = "d\xc3\xa9" "faut";
+        (c.windows ? s.windows_path : s.unix_path) = c.path;
+        (c.windows ? s.windows_central : s.unix_central) = c.central;
+        EXPECT_EQ(unreadable_script_path(s), c.refused ? std::optional<std::string>(c.path) : std::nullopt);
+        if (c.refused) continue;
+        // The definition the page reads back: the checkin type's, as written.
+        PlatformActions w = windows_actions(s), u = unix_actions(s);
+        ASSERT_TRUE(makes_checkin_type(s));
+        std::vector<Action> actions = {{kWindowsAction, checkin_action_text(s, w, silent_windows(s))},
+                                       {kUnixAction, checkin_action_text(s, u, silent_unix(s))}};
+        for (auto [kind, path, central] : {std::tuple{kWindowsAction, s.windows_path, s.windows_central},
+                                           std::tuple{kUnixAction, s.unix_path, s.unix_central}}) {
+            FlavourRead read = flavour_of(actions, kind);
+            EXPECT_EQ(read.path, path);
+            EXPECT_EQ(read.central, central);
+        }
+        EXPECT_EQ(checkin_policy_of(actions.front().text), c.checkin);
+        EXPECT_EQ(record_type_of(actions), s.record_type);
+    }
+    // A path that is not written (V1, or no policy) is not read back either.
+    PolicySettings v1 = settings(1, 1, kV1, kV2);
+    v1.windows_path = "C:\\Program Files\\x.pl";
+    EXPECT_EQ(unreadable_script_path(v1), std::nullopt);
+    PolicySettings none = settings(0, 0, kV2, kV2);
+    none.unix_path = "/a b";
+    EXPECT_EQ(unreadable_script_path(none), std::nullopt);
 }
 
 }  // namespace

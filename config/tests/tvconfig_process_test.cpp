@@ -173,6 +173,32 @@ TEST_F(TvconfigProcess, ChecksStopTheApplyAndKeepTheSheetOpen) {
         EXPECT_THAT(page, HasSubstr(shown)) << page;
 }
 
+TEST_F(TvconfigProcess, ScriptPathsThatWouldNotReadBackAreRefusedBeforeAnyLineRuns) {
+    struct Case {
+        const char* name;
+        std::string settings;   // script lines after the VOB is chosen and checkout prompts
+        const char* box;
+    };
+    const Case cases[] = {
+        {"a Windows path with a blank", "  set 1043 \"C:\\Program Files\\tvmx\\config.pl\"\n",
+         "would not read back from the trigger types as it is written"},
+        {"a UNIX path holding an option", "  set 1046 /opt/tv-required/config.pl\n",
+         "would not read back from the trigger types as it is written"},
+        {"a central Windows path with a blank", "  check 1051 1\n  set 1043 \"\\\\host\\share\\my dir\\config.pl\"\n",
+         "would not read back from the trigger types as it is written"},
+        {"a Windows drive path as the central UNIX path", "  check 1053 1\n  set 1046 C:\\tvmx\\config.pl\n",
+         "Trigger scripts in Path directory require absolute path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigRun run = tvconfig("window *\n  select 1015 \\proj\n  check 1014 1\n" + c.settings +
+                                 "  press Apply\nanswer OK " + c.box + "\n  press Cancel\nend\n");
+        ASSERT_EQ(run.result.exit_code, 0) << run.result.err << run.log;
+        EXPECT_THAT(must("mx", {"lstype", "--kind", "trtype", "\\proj"}), Not(HasSubstr("tv_")));
+        EXPECT_THAT(must("mx", {"lstype", "--kind", "hltype", "\\proj"}), Not(HasSubstr("CrmRequest")));
+    }
+}
+
 TEST_F(TvconfigProcess, LeavingAChangedVobAsksFirst) {
     must("tv", {"install", "--version", "1.1"});   // the tracker page lets the test switch tabs
     must("mx", {"mkvob", "-c", "tools", "\\tools"});
