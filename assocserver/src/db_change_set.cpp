@@ -1,5 +1,7 @@
 #include "db_change_set.h"
 
+#include <algorithm>
+
 #include "db_names.h"
 #include "exception_msg.h"
 #include "platform_calls.h"
@@ -226,6 +228,21 @@ void CDbChangeSet::UpdateLastKnownName(const std::u16string& entry, std::u16stri
     }
 }
 
+bool CDbChangeSet::ListedMeanwhile(const CDbVOBObject& identity, std::u16string_view name) {
+    // Entries read before were not the version; only those added since can be.
+    const std::vector<std::u16string> before = entries_;
+    LoadVOBObjects();
+    bool found = false;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (std::find(before.begin(), before.end(), entries_[i]) != before.end()) continue;
+        if (GetVOBObject(i) == identity) {
+            UpdateLastKnownName(entries_[i], name);
+            found = true;
+        }
+    }
+    return found;
+}
+
 bool CDbChangeSet::Add(const CDbVOBObject& identity, std::u16string_view name) {
     MethodTrace trace("CDbChangeSet::Add", this);
     CDbNames names;
@@ -251,6 +268,16 @@ bool CDbChangeSet::Add(const CDbVOBObject& identity, std::u16string_view name) {
         change_set_guard.Attach(new_change_set.get());
     } else if (FindVOBObject(kUpdateMode, identity, change_set_guard, name)) {
         return true;
+    } else {
+        // Not listed when read. The change set is put under edit before the
+        // version record is made, so a busy change set leaves no record
+        // behind, and it is read again under the edit: another client may
+        // have listed the version meanwhile.
+        change_set_guard.BeginChanges(change_set_.get(), names.GetChangeSetAddActionName());
+        if (ListedMeanwhile(identity, name)) {
+            change_set_guard.AbortChanges();
+            return true;
+        }
     }
 
     com::Ptr<IDispatch> version_record;
@@ -266,7 +293,6 @@ bool CDbChangeSet::Add(const CDbVOBObject& identity, std::u16string_view name) {
     version_guard.CommitChanges();
 
     IDispatch* change_set = new_change_set ? new_change_set.get() : change_set_.get();
-    if (!new_change_set) change_set_guard.BeginChanges(change_set, names.GetChangeSetAddActionName());
     AddToField(change_set, names.GetObjectLastFieldName(), com::Variant(tavrel::DisplayName(version_record.get())),
                change_set_guard);
     change_set_guard.CommitChanges();

@@ -75,6 +75,10 @@ private:
     void OpenChangeSet(const std::u16string& name);
     std::u16string DatabaseName();
     std::u16string RequestName();
+    // Reads the entries again (under the change set's edit) and brings the
+    // name of any entry added since the last reading that has `identity` up
+    // to date; returns whether there was one.
+    bool ListedMeanwhile(const CDbVOBObject& identity, std::u16string_view name);
     void ActOn(FindMode mode, size_t index, CDbModifyEntity& guard, std::u16string_view name);
 
     std::vector<std::u16string> entries_;

@@ -268,9 +268,13 @@ HRESULT CCrmRequestSet::RemoveRequest(IUnknown* RequestId, BSTR ViewTag) {
         if (!request) com::raise_error(E_POINTER);
         CDbChangeSet change_set(request.get(), std::u16string(ViewTag, SysStringLen(ViewTag)));
         RecordTexts record(request.get());
-        RemoveAssociatedHlinks(record);
+        // The hyperlinks are what every later removal (a retry, an
+        // uncheckout, a checkin deselecting the request) finds the
+        // association by, so they go last: a failure before leaves them for
+        // that retry to find, and it finishes the change set as well.
         CDbVOBObject identity(version_.get());
         change_set.Remove(identity);
+        RemoveAssociatedHlinks(record);
     });
 }
 

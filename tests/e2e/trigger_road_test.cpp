@@ -164,6 +164,7 @@ TEST_F(TriggerRoad, UncheckoutRemovesEveryAssociationAndCarriesOnPastAFailure) {
 
     {
         HeldRecord held("mx_change_set", change_set_id(r1()));
+        tvmx_test::ScopedEnv short_wait("TAVREL_EDIT_WAIT_MS", "200");  // held for good: waiting cannot help
         OpRun refused = road_.op("uncheckout", {"a.c"}, "answer OK\n");
         EXPECT_NE(refused.result.exit_code, 0);
         EXPECT_THAT(output(refused), HasSubstr("(exit status 5)"));

@@ -25,6 +25,22 @@ public:
             return std::nullopt;
         };
     }
+    // Ends every injected fault; the hyperlinks, versions and VOBs stay.
+    void ClearFaults() {
+        tracker.fault = nullptr;
+        fakes::MxWorld kept = mx;
+        mx = fakes::MxWorld{};
+        mx.vobs = kept.vobs;
+        mx.versions = kept.versions;
+        mx.links = kept.links;
+        for (auto& vob : mx.vobs) vob.has_crm_type = true;
+    }
+    // Whether both sides hold the same associations of the version: one
+    // hyperlink and one change-set entry, or neither.
+    void ExpectBothSidesAgree(bool associated) {
+        EXPECT_EQ(mx.LinksOf(version).size(), associated ? 1u : 0u);
+        EXPECT_EQ(Entries(defect).size(), associated ? 1u : 0u);
+    }
     // A fresh version and request for the next case of a table.
     void StartCase() {
         mx = fakes::MxWorld{};
@@ -73,12 +89,12 @@ TEST_F(Associations, RepeatedAndSecondAssociations) {
     EXPECT_EQ(Entries(defect).size(), 1u);
     tracker.log.clear();
 
-    // Another version of the same request: a new version record, the change
-    // set edited under Add; the request is not edited.
+    // Another version of the same request: the change set is put under edit
+    // under Add before the new version record is made; the request is not edited.
     int other = mx.AddVersion(u"\\proj\\src\\b.c");
     ASSERT_EQ(Add(other, defect, u"b.c"), S_OK);
-    EXPECT_EQ(tracker.log, (std::vector<std::string>{"new mx_vob_object 4", "commit mx_vob_object 4",
-                                                     "edit mx_change_set 2 Add", "commit mx_change_set 2"}));
+    EXPECT_EQ(tracker.log, (std::vector<std::string>{"edit mx_change_set 2 Add", "new mx_vob_object 4",
+                                                     "commit mx_vob_object 4", "commit mx_change_set 2"}));
     EXPECT_EQ(Entries(defect), (std::vector<std::u16string>{u"3", u"4"}));
     EXPECT_EQ(mx.LinksOf(other).size(), 1u);
 }
@@ -205,16 +221,9 @@ TEST_F(Associations, FirstAddFailingAtEachStep) {
         EXPECT_EQ(tracker.open_edits(), 0) << "a record was left under edit";
 
         // The same call succeeds once the fault is gone and completes both sides.
-        tracker.fault = nullptr;
-        fakes::MxWorld kept = mx;
-        mx = fakes::MxWorld{};
-        mx.vobs = kept.vobs;
-        mx.versions = kept.versions;
-        mx.links = kept.links;
-        mx.vobs[0].has_crm_type = true;
+        ClearFaults();
         ASSERT_EQ(Add(version, defect), S_OK);
-        EXPECT_EQ(mx.LinksOf(version).size(), 1u);
-        EXPECT_EQ(Entries(defect).size(), 1u);
+        ExpectBothSidesAgree(true);
     }
 }
 
@@ -227,9 +236,18 @@ TEST_F(Associations, LaterAddFailingAtEachStep) {
          DISP_E_EXCEPTION, "Error trying to read the change set associated with entity SAMPL00000001.", 0, 1, 1, true},
         {"version record unreadable", [](Associations& t) { t.FailTracker("Get", u"mx_vob_object", u"", false); },
          DISP_E_EXCEPTION, "The Tavrel database SAMPL has not been configured", 1, 1, 1, true},
-        {"version record committed, change set busy",
-         [](Associations& t) { t.FailTracker("Edit", u"mx_change_set", u"Add", false); }, DISP_E_EXCEPTION,
-         "Error trying to edit the entity 2.", 1, 2, 1, true},
+        // The change set is put under edit before the version record is
+        // made: a busy one leaves no record that nothing lists.
+        {"change set busy", [](Associations& t) { t.FailTracker("Edit", u"mx_change_set", u"Add", false); },
+         DISP_E_EXCEPTION, "Error trying to edit the entity 2.", 1, 1, 1, true},
+        {"new version record", [](Associations& t) { t.FailTracker("New", u"mx_vob_object", u"", false); },
+         DISP_E_EXCEPTION, "An error occurred trying to create a new mx_vob_object entity in the SAMPL database.", 1,
+         1, 1, true},
+        {"commit version record refused",
+         [](Associations& t) { t.FailTracker("Commit", u"mx_vob_object", u"", true); }, DISP_E_EXCEPTION,
+         "Error trying to commit the mx_vob_object entity 4 in the SAMPL database.", 1, 1, 1, true},
+        // Only a change set refusing its own commit, after the version
+        // record's, leaves that record listed nowhere.
         {"commit change set refused", [](Associations& t) { t.FailTracker("Commit", u"mx_change_set", u"", true); },
          DISP_E_EXCEPTION, "Error trying to commit the mx_change_set entity 2", 1, 2, 1, true},
     };
@@ -244,11 +262,17 @@ TEST_F(Associations, LaterAddFailingAtEachStep) {
         EXPECT_EQ(Entries(defect).size(), 1u) << "the change set still lists only the first version";
         EXPECT_EQ(tracker.open_edits(), 0);
         for (const std::string& line : tracker.log) EXPECT_EQ(line.find("defect"), std::string::npos) << line;
-        tracker.fault = nullptr;
+        ClearFaults();
+        ASSERT_EQ(Add(version, defect), S_OK);
+        EXPECT_EQ(mx.LinksOf(version).size(), 1u);
+        EXPECT_EQ(Entries(defect).size(), 2u) << "the first version and this one, each once";
     }
 }
 
-TEST_F(Associations, RemoveFailingAtEachStep) {
+// The change set goes first and the hyperlinks last, so whatever step fails,
+// the hyperlinks still name the request and one ordinary retry (RemoveRequest
+// again, as an uncheckout or a deselecting checkin does) finishes both sides.
+TEST_F(Associations, RemoveFailingAtEachStepIsFinishedByARetry) {
     struct RemoveCase {
         const char* step;
         std::function<void(Associations&)> inject;
@@ -260,22 +284,22 @@ TEST_F(Associations, RemoveFailingAtEachStep) {
     const RemoveCase cases[] = {
         {"read change set", [](Associations& t) { t.FailTracker("Field", u"defect", u"mx_change_set", false); },
          DISP_E_EXCEPTION, "The Tavrel database SAMPL has not been configured", 2, 1},
+        {"version identity", [](Associations& t) { t.mx.fail_identity = E_FAIL; }, E_UNEXPECTED,
+         "Unexpected error removing an association from a version.", 2, 1},
+        {"edit change set", [](Associations& t) { t.FailTracker("Edit", u"mx_change_set", u"Remove", false); },
+         DISP_E_EXCEPTION, "Error trying to edit the entity 2.", 2, 1},
+        {"delete refused", [](Associations& t) { t.FailTracker("DeleteList", u"mx_change_set", u"objects", true); },
+         DISP_E_EXCEPTION, "Error trying to edit the entity SAMPL00000001.", 2, 1},
+        {"commit refused", [](Associations& t) { t.FailTracker("Commit", u"mx_change_set", u"", true); },
+         DISP_E_EXCEPTION, "Error trying to commit the mx_change_set entity 2 in the SAMPL database.", 2, 1},
         {"hyperlinks unreadable", [](Associations& t) { t.mx.fail_hyperlinks = E_FAIL; }, E_FAIL,
-         "Error trying to enumerate hyperlinks of type CrmRequest on \\proj\\src\\a.c.", 2, 1},
+         "Error trying to enumerate hyperlinks of type CrmRequest on \\proj\\src\\a.c.", 2, 0},
         {"hyperlink removal", [](Associations& t) { t.mx.fail_remove = E_FAIL; }, E_FAIL,
          "Error trying to remove hyperlink CrmRequest@1@\\proj from \\proj\\src\\a.c.\r\n\r\nthe hyperlink is locked", 2,
-         1},
+         0},
         // The walk cut short must not pass for a complete removal.
         {"enumerator fails", [](Associations& t) { t.mx.fail_next_after = 1; }, E_FAIL,
-         "An error occurred trying to remove the hyperlinks that associate SAMPL00000001 with \\proj\\src\\a.c.", 2, 1},
-        {"version identity", [](Associations& t) { t.mx.fail_identity = E_FAIL; }, E_UNEXPECTED,
-         "Unexpected error removing an association from a version.", 0, 1},
-        {"edit change set", [](Associations& t) { t.FailTracker("Edit", u"mx_change_set", u"Remove", false); },
-         DISP_E_EXCEPTION, "Error trying to edit the entity 2.", 0, 1},
-        {"delete refused", [](Associations& t) { t.FailTracker("DeleteList", u"mx_change_set", u"objects", true); },
-         DISP_E_EXCEPTION, "Error trying to edit the entity SAMPL00000001.", 0, 1},
-        {"commit refused", [](Associations& t) { t.FailTracker("Commit", u"mx_change_set", u"", true); },
-         DISP_E_EXCEPTION, "Error trying to commit the mx_change_set entity 2 in the SAMPL database.", 0, 1},
+         "An error occurred trying to remove the hyperlinks that associate SAMPL00000001 with \\proj\\src\\a.c.", 2, 0},
     };
     for (const RemoveCase& c : cases) {
         SCOPED_TRACE(c.step);
@@ -289,7 +313,11 @@ TEST_F(Associations, RemoveFailingAtEachStep) {
         EXPECT_EQ(mx.LinksOf(version).size(), c.links);
         EXPECT_EQ(Entries(defect).size(), c.entries);
         EXPECT_EQ(tracker.open_edits(), 0);
-        tracker.fault = nullptr;
+
+        ClearFaults();
+        ASSERT_EQ(Remove(version, defect), S_OK) << Description();
+        ExpectBothSidesAgree(false);
+        EXPECT_EQ(Committed(u"mx_vob_object"), 1u) << "the version record stays";
     }
 }
 

@@ -39,9 +39,11 @@ public:
                 to_ref.vob = there.info().replica;
             }
             EventInfo event = EventInfo::current(from_bstr(comment));
-            Dbid made = here.create_hyperlink(id().dbid, ObjectRef{here.info().replica, from_id.dbid}, to_ref,
-                                              from_bstr(from_text),
-                                              from_bstr(to_text), event);
+            // A client that tests for an equal hyperlink before making one
+            // (the integration does) must not end up with two when another
+            // process makes the same one between its test and its creation.
+            Dbid made = here.create_hyperlink_once(id().dbid, ObjectRef{here.info().replica, from_id.dbid}, to_ref,
+                                                   from_bstr(from_text), from_bstr(to_text), event);
             if (has_to && to_id.vob_tag != id().vob_tag)
                 open_vob(to_id.vob_tag).add_incoming(here.info().replica, *here.hyperlink(made), to_id.dbid);
             if (link) {

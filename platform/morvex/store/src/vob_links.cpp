@@ -142,6 +142,25 @@ Dbid Vob::create_hyperlink(Dbid type_dbid, const ObjectRef& from, const ObjectRe
     return h;
 }
 
+Dbid Vob::create_hyperlink_once(Dbid type_dbid, const ObjectRef& from, const ObjectRef& to,
+                                const std::string& from_text, const std::string& to_text, const EventInfo& event) {
+    sql::Transaction tx(*db_);
+    sql::Stmt equal(*db_,
+                    "SELECT dbid FROM hyperlinks WHERE type = ? AND from_vob = ? AND from_obj = ? AND to_vob = ? "
+                    "AND to_obj = ? AND from_text = ? AND to_text = ? ORDER BY dbid LIMIT 1");
+    equal.bind(1, type_dbid)
+        .bind(2, uuid_text(from.vob == info_.replica ? Uuid{} : from.vob))
+        .bind(3, from.dbid)
+        .bind(4, uuid_text(to.vob == info_.replica ? Uuid{} : to.vob))
+        .bind(5, to.dbid)
+        .bind(6, from_text)
+        .bind(7, to_text);
+    if (equal.step()) return equal.int64(0);
+    Dbid made = create_hyperlink(type_dbid, from, to, from_text, to_text, event);
+    tx.commit();
+    return made;
+}
+
 std::optional<HyperlinkRecord> Vob::hyperlink(Dbid dbid) {
     sql::Stmt s(*db_,
                 "SELECT h.dbid, o.oid, h.type, t.name, h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, "

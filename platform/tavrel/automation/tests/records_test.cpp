@@ -30,7 +30,11 @@ TEST_F(Records, AnEditExcludesAnotherProcessUntilItCommits) {
     Ptr<IDispatch> record = get_entity("defect", id);
     com::call(session, 9, {Variant(record.get()), Variant(u"modify")});
     EXPECT_EQ(text(com::call(record, 9, {Variant(u"headline"), Variant(u"second")})), "");
-    auto refused = tv({"modify", "defect", id, "modify", "headline=third"}, "", false);
+    tvmx_test::RunResult refused;
+    {
+        tvmx_test::ScopedEnv no_wait("TAVREL_EDIT_WAIT_MS", "0");  // refused at once, not after the wait
+    refused = tv({"modify", "defect", id, "modify", "headline=third"}, "", false);
+    }
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_NE(refused.err.find("being edited by admin"), std::string::npos) << refused.err;
     EXPECT_NE(tv({"show", "defect", id}).out.find("headline: first\n"), std::string::npos);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <set>
@@ -235,6 +236,11 @@ Database::Database(const std::string& name) : name_(name) {
         throw;
     }
     id_prefix_ = make_prefix(name);
+    if (const char* wait = std::getenv("TAVREL_EDIT_WAIT_MS"); wait && *wait) {
+        char* end = nullptr;
+        long ms = std::strtol(wait, &end, 10);
+        if (end && *end == '\0') set_edit_wait_ms(ms > 600000 ? 600000 : static_cast<int>(ms));
+    }
     load_schema();
 }
 

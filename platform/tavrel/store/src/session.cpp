@@ -3,8 +3,12 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <random>
+#include <thread>
 
 #include "sqlite_util.h"
 #include "tavrel/store/credentials.h"
@@ -142,19 +146,41 @@ void Session::edit(Record& record, const std::string& action) {
     if (pending(record.dbid()))
         throw StoreError("the record " + record.display_name() + " is already being edited in this session");
     sqlite3* db = database_->handle();
-    sql::Transaction txn(db);
-    sql::Statement lock(db, "SELECT session_id FROM edit_locks WHERE dbid = ?");
-    lock.bind(1, record.dbid());
-    if (lock.step()) {
-        std::string owner = lock.text(0), login;
-        if (session_alive(db, owner, &login))
-            throw StoreError("the record " + record.display_name() + " is being edited by " + login +
+    // Another live session's edit is waited for, with growing pauses, up to
+    // the database's edit wait; a dead session's lock is swept at once.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(database_->edit_wait_ms());
+    std::chrono::microseconds pause(500);
+    for (;;) {
+        std::string holder;
+        {
+            sql::Transaction txn(db);
+            sql::Statement lock(db, "SELECT session_id FROM edit_locks WHERE dbid = ?");
+            lock.bind(1, record.dbid());
+            if (lock.step()) {
+                std::string owner = lock.text(0), login;
+                if (session_alive(db, owner, &login)) holder = login.empty() ? "another user" : login;
+                else drop_session(db, owner);
+            }
+            if (holder.empty()) {
+                sql::Statement ins(db, "INSERT INTO edit_locks(dbid, session_id, action) VALUES(?, ?, ?)");
+                ins.bind(1, record.dbid()).bind(2, id_).bind(3, action).run();
+                txn.commit();
+                break;
+            }
+            txn.commit();  // keeps a sweep of a dead holder made on the way
+        }
+        Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            throw StoreError("the record " + record.display_name() + " is being edited by " + holder +
                              " in another session");
-        drop_session(db, owner);
+        // A little spread keeps waiting sessions from retrying in step.
+        static thread_local std::minstd_rand spread_source(static_cast<unsigned>(getpid()));
+        auto spread = std::chrono::microseconds(static_cast<long>(spread_source() % 512) * pause.count() / 512);
+        auto sleep = std::min<Clock::duration>(pause + spread, deadline - now);
+        std::this_thread::sleep_for(sleep);
+        pause = std::min(pause * 2, std::chrono::microseconds(50000));
     }
-    sql::Statement ins(db, "INSERT INTO edit_locks(dbid, session_id, action) VALUES(?, ?, ?)");
-    ins.bind(1, record.dbid()).bind(2, id_).bind(3, action).run();
-    txn.commit();
     edits_[record.dbid()] = PendingEdit{action, false, {}};
 }
 

@@ -2,6 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tavrel/store/database.h"
 #include "tavrel/store/error.h"
 #include "tavrel/store/session.h"
@@ -38,6 +41,7 @@ TEST_F(EditFixture, AnEditExcludesOtherSessionsUntilCommit) {
     auto ra = a->get_record("defect", defect);
     auto rb = b->get_record("defect", defect);
     a->edit(*ra, "modify");
+    b->database().set_edit_wait_ms(0);
     try {
         b->edit(*rb, "modify");
         FAIL() << "second edit accepted";
@@ -50,6 +54,48 @@ TEST_F(EditFixture, AnEditExcludesOtherSessionsUntilCommit) {
     EXPECT_EQ(rb->text("headline"), "changed");
     EXPECT_NO_THROW(b->edit(*rb, "modify"));
     EXPECT_EQ(rb->history().back().login, "alice");
+}
+
+// Another live session's edit is waited for up to the database's edit wait:
+// one that ends within it lets the edit through, one that lasts longer
+// refuses it once the wait is over.
+TEST_F(EditFixture, AnEditWaitsABoundedTimeForAnotherSessionsEdit) {
+    using Clock = std::chrono::steady_clock;
+    auto rb = b->get_record("defect", defect);
+    for (bool holder_commits : {true, false}) {
+        SCOPED_TRACE(holder_commits ? "holder commits" : "holder keeps it");
+        auto ra = a->get_record("defect", defect);
+        a->edit(*ra, "modify");
+        b->database().set_edit_wait_ms(holder_commits ? 5000 : 300);
+        std::thread holder;
+        if (holder_commits)
+            holder = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                EXPECT_EQ(ra->set_field("headline", {false, "by alice", {}}), "");
+                EXPECT_EQ(ra->commit(), "");
+            });
+        Clock::time_point start = Clock::now();
+        std::string refusal;
+        try {
+            b->edit(*rb, "modify");
+        } catch (const StoreError& e) {
+            refusal = e.what();
+        }
+        auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        if (holder.joinable()) holder.join();
+        if (holder_commits) {
+            EXPECT_EQ(refusal, "");
+            EXPECT_GE(waited, 100);
+            EXPECT_LT(waited, 3000) << "the edit goes on soon after the holder's commit";
+            EXPECT_EQ(rb->text("headline"), "by alice");
+            rb->revert();
+        } else {
+            EXPECT_NE(refusal.find("being edited by alice"), std::string::npos) << refusal;
+            EXPECT_GE(waited, 300);
+            EXPECT_LT(waited, 3000);
+            ra->revert();
+        }
+    }
 }
 
 TEST_F(EditFixture, RevertAndSessionEndLeaveNothing) {

@@ -112,7 +112,11 @@ TEST_F(TvFixture, ASecondProcessIsRefusedUntilTheFirstCommits) {
     }
     char c = 0;
     ASSERT_EQ(read(from_child[0], &c, 1), 1);
-    auto refused = tv({"modify", "defect", "SAMPL00000001", "modify", "headline=second"});
+    tvmx_test::RunResult refused;
+    {
+        tvmx_test::ScopedEnv no_wait("TAVREL_EDIT_WAIT_MS", "0");  // refused at once, not after the wait
+    refused = tv({"modify", "defect", "SAMPL00000001", "modify", "headline=second"});
+    }
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_NE(refused.err.find("being edited by admin"), std::string::npos) << refused.err;
     ASSERT_EQ(write(to_child[1], "c", 1), 1);

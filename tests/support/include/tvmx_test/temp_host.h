@@ -37,4 +37,19 @@ private:
     std::filesystem::path path_;
 };
 
+// Sets an environment variable for this process and the processes it
+// starts until the end of the scope, then puts the former value back.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::string previous_;
+    bool had_previous_ = false;
+};
+
 }  // namespace tvmx_test

@@ -174,6 +174,12 @@ public:
     // the to-object's VOB when that is another one (add_incoming).
     Dbid create_hyperlink(Dbid type, const ObjectRef& from, const ObjectRef& to, const std::string& from_text,
                           const std::string& to_text, const EventInfo& event);
+    // The same, unless a hyperlink of the type with the same ends and texts
+    // exists: then that one (the oldest such) is returned and nothing is
+    // written. The test and the creation are one transaction, so two
+    // processes making the same link at once make one.
+    Dbid create_hyperlink_once(Dbid type, const ObjectRef& from, const ObjectRef& to, const std::string& from_text,
+                               const std::string& to_text, const EventInfo& event);
     std::optional<HyperlinkRecord> hyperlink(Dbid dbid);
     void remove_hyperlink(Dbid dbid, const EventInfo& event);
     IdPage hyperlinks_of_type(Dbid type, Dbid after, int max);

@@ -73,6 +73,14 @@ public:
     // Public queries of the workspace, stored by path ("Public Queries/MX Integration").
     std::vector<std::string> query_paths() const;
 
+    // How long an edit waits for a record that another live session edits
+    // before it is refused: TAVREL_EDIT_WAIT_MS when set (0: no wait), else
+    // kDefaultEditWaitMs. Other sessions' edits last milliseconds; a person
+    // holding a record longer is still refused after a few seconds.
+    static constexpr int kDefaultEditWaitMs = 5000;
+    int edit_wait_ms() const { return edit_wait_ms_; }
+    void set_edit_wait_ms(int ms) { edit_wait_ms_ = ms < 0 ? 0 : ms; }
+
 private:
     void load_schema();
 
@@ -80,6 +88,7 @@ private:
     std::string id_prefix_;
     sqlite3* db_ = nullptr;
     Schema schema_;
+    int edit_wait_ms_ = kDefaultEditWaitMs;
 };
 
 }  // namespace tavrel
