@@ -100,6 +100,34 @@ TEST_F(StoreTest, ElementsBranchesVersionsAndLabels) {
     EXPECT_FALSE(v.events_of(a, 0, 100).ids.empty());
 }
 
+// Making a hyperlink "once" finds an equal one (same type, ends and texts)
+// and returns it; anything that differs makes a new one; the plain creation
+// still makes as many as asked.
+TEST_F(StoreTest, AHyperlinkMadeOnceIsNotMadeTwice) {
+    Vob& p = proj();
+    auto ev = EventInfo::current();
+    TypeRecord type;
+    type.object.mtype = kMtHyperlinkType;
+    type.object.name = "CrmRequest";
+    Dbid crm = p.create_type(type, ev);
+    type.object.name = "Other";
+    Dbid other = p.create_type(type, ev);
+    Dbid a = p.create_element("a.c", false, "", "", ev);
+    Dbid b = p.create_element("b.c", false, "", "", ev);
+    const Uuid here = p.info().replica;
+    Dbid first = p.create_hyperlink_once(crm, {here, a}, {}, "defect", "SAMPL1", ev);
+    EXPECT_EQ(p.create_hyperlink_once(crm, {here, a}, {}, "defect", "SAMPL1", ev), first);
+    EXPECT_NE(p.create_hyperlink_once(crm, {here, a}, {}, "Defect", "SAMPL1", ev), first);
+    EXPECT_NE(p.create_hyperlink_once(crm, {here, a}, {}, "defect", "SAMPL2", ev), first);
+    EXPECT_NE(p.create_hyperlink_once(crm, {here, b}, {}, "defect", "SAMPL1", ev), first);
+    EXPECT_NE(p.create_hyperlink_once(other, {here, a}, {}, "defect", "SAMPL1", ev), first);
+    EXPECT_NE(p.create_hyperlink_once(crm, {here, a}, {here, b}, "defect", "SAMPL1", ev), first);
+    EXPECT_EQ(p.hyperlinks_at(a, 1, crm, 0, 100).ids.size(), 4u);
+    Dbid duplicate = p.create_hyperlink(crm, {here, a}, {}, "defect", "SAMPL1", ev);
+    EXPECT_NE(duplicate, first);
+    EXPECT_EQ(p.create_hyperlink_once(crm, {here, a}, {}, "defect", "SAMPL1", ev), first) << "the oldest";
+}
+
 TEST_F(StoreTest, HyperlinksAcrossVobsAndTheirListings) {
     store_->create_vob("\\tools", "");
     Vob& p = proj();
