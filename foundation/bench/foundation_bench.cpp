@@ -1,9 +1,11 @@
-// GCL_String against std::string (copy, compare, search), and
+// GCL_String against std::string (copy, compare, searches forwards and
+// backwards over texts up to 1 MB, in a single-byte code page and UTF-8), and
 // NX_TDynamicCollection against std::deque (adding and removing at both
 // ends) from 10 to 1,000,000 elements. The complexity fits show whether the
 // collection's cost per element stays flat (linear growth).
 #include <benchmark/benchmark.h>
 
+#include <clocale>
 #include <deque>
 #include <string>
 
@@ -82,6 +84,91 @@ void BM_StdStringFind(benchmark::State& state) {
 }
 BENCHMARK(BM_GclStringFind)->Arg(64)->Arg(4096);
 BENCHMARK(BM_StdStringFind)->Arg(64)->Arg(4096);
+
+// ---- searches over 1 KB, 64 KB and 1 MB: each grows linearly with what it
+// reads, and a search from a late position does not read what lies before ----
+
+// Each search runs in the C locale (single-byte) and in C.UTF-8; std::string
+// does not depend on the locale and runs once.
+template <class Search>
+void run_search(benchmark::State& state, const char* locale, Search search) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    if (!std::setlocale(LC_CTYPE, locale)) {
+        state.SkipWithError("locale not available");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(search());
+    std::setlocale(LC_CTYPE, saved.c_str());
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+
+// The needle sits at the very start: a backward search reads the whole text.
+std::string needle_first(std::size_t length) { return "NEEDLE" + text_of(length); }
+// The set's one character sits at the very start.
+std::string hash_first(std::size_t length) { return "#" + text_of(length); }
+
+void BM_GclStringRfind(benchmark::State& state, const char* locale) {
+    const GCL_String text(needle_first(state.range(0)).c_str()), needle("NEEDLE");
+    run_search(state, locale, [&] { return text.rfind(needle); });
+}
+void BM_StdStringRfind(benchmark::State& state) {
+    const std::string text = needle_first(state.range(0)), needle = "NEEDLE";
+    run_search(state, "C", [&] { return text.rfind(needle); });
+}
+void BM_GclStringFindLastOf(benchmark::State& state, const char* locale) {
+    const GCL_String text(hash_first(state.range(0)).c_str()), set("#!");
+    run_search(state, locale, [&] { return text.find_last_of(set); });
+}
+void BM_StdStringFindLastOf(benchmark::State& state) {
+    const std::string text = hash_first(state.range(0)), set = "#!";
+    run_search(state, "C", [&] { return text.find_last_of(set); });
+}
+// Forward over the whole text: the needle (or the set's character) at the end.
+void BM_GclStringFindWhole(benchmark::State& state, const char* locale) {
+    const GCL_String text((text_of(state.range(0)) + "NEEDLE").c_str()), needle("NEEDLE");
+    run_search(state, locale, [&] { return text.find(needle); });
+}
+void BM_StdStringFindWhole(benchmark::State& state) {
+    const std::string text = text_of(state.range(0)) + "NEEDLE", needle = "NEEDLE";
+    run_search(state, "C", [&] { return text.find(needle); });
+}
+void BM_GclStringFindFirstOfWhole(benchmark::State& state, const char* locale) {
+    const GCL_String text((text_of(state.range(0)) + "#").c_str()), set("#!");
+    run_search(state, locale, [&] { return text.find_first_of(set); });
+}
+void BM_StdStringFindFirstOfWhole(benchmark::State& state) {
+    const std::string text = text_of(state.range(0)) + "#", set = "#!";
+    run_search(state, "C", [&] { return text.find_first_of(set); });
+}
+// Forward from 64 bytes before the end: the cost must not grow with the text.
+void BM_GclStringFindLate(benchmark::State& state, const char* locale) {
+    const GCL_String text((text_of(state.range(0)) + "NEEDLE").c_str()), needle("NEEDLE");
+    const unsigned from = text.length() - 64;
+    run_search(state, locale, [&] { return text.find(needle, from); });
+}
+void BM_StdStringFindLate(benchmark::State& state) {
+    const std::string text = text_of(state.range(0)) + "NEEDLE", needle = "NEEDLE";
+    const std::size_t from = text.size() - 64;
+    run_search(state, "C", [&] { return text.find(needle, from); });
+}
+
+#define TVMX_TEXT_SIZES Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20)->Complexity()
+BENCHMARK_CAPTURE(BM_GclStringRfind, c, "C")->TVMX_TEXT_SIZES;
+BENCHMARK_CAPTURE(BM_GclStringRfind, utf8, "C.UTF-8")->TVMX_TEXT_SIZES;
+BENCHMARK(BM_StdStringRfind)->TVMX_TEXT_SIZES;
+BENCHMARK_CAPTURE(BM_GclStringFindLastOf, c, "C")->TVMX_TEXT_SIZES;
+BENCHMARK_CAPTURE(BM_GclStringFindLastOf, utf8, "C.UTF-8")->TVMX_TEXT_SIZES;
+BENCHMARK(BM_StdStringFindLastOf)->TVMX_TEXT_SIZES;
+BENCHMARK_CAPTURE(BM_GclStringFindWhole, c, "C")->TVMX_TEXT_SIZES;
+BENCHMARK_CAPTURE(BM_GclStringFindWhole, utf8, "C.UTF-8")->TVMX_TEXT_SIZES;
+BENCHMARK(BM_StdStringFindWhole)->TVMX_TEXT_SIZES;
+BENCHMARK_CAPTURE(BM_GclStringFindFirstOfWhole, c, "C")->TVMX_TEXT_SIZES;
+BENCHMARK_CAPTURE(BM_GclStringFindFirstOfWhole, utf8, "C.UTF-8")->TVMX_TEXT_SIZES;
+BENCHMARK(BM_StdStringFindFirstOfWhole)->TVMX_TEXT_SIZES;
+BENCHMARK_CAPTURE(BM_GclStringFindLate, c, "C")->TVMX_TEXT_SIZES;
+BENCHMARK_CAPTURE(BM_GclStringFindLate, utf8, "C.UTF-8")->TVMX_TEXT_SIZES;
+BENCHMARK(BM_StdStringFindLate)->TVMX_TEXT_SIZES;
 
 // ---- collections against std::deque ----
 

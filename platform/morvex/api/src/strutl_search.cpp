@@ -132,13 +132,47 @@ bool matches_at(const char* text, std::size_t pos, const char* needle, std::size
     return std::memcmp(text + pos, needle, needle_length) == 0;
 }
 
+// The next place at or after `from` where the needle's bytes are, or null.
+// Candidates for the first byte are found at the speed of a byte scan; when
+// comparing false candidates costs more than the stretch scanned, the rest
+// goes to the search whose time is linear whatever the needle.
+class NeedleScan {
+public:
+    NeedleScan(const char* text, std::size_t length, std::size_t start, const char* needle, std::size_t needle_length)
+        : text_(text), length_(length), needle_(needle), needle_length_(needle_length), start_(start) {}
+
+    const char* next(std::size_t from) {
+        if (from >= length_ || needle_length_ > length_ - from) return nullptr;
+        const std::size_t last = length_ - needle_length_;   // the last place a hit can start
+        while (!linear_ && from <= last) {
+            const void* candidate = std::memchr(text_ + from, needle_[0], last - from + 1);
+            if (!candidate) return nullptr;
+            const char* at = static_cast<const char*>(candidate);
+            if (std::memcmp(at + 1, needle_ + 1, needle_length_ - 1) == 0) return at;
+            compared_ += needle_length_;
+            from = static_cast<std::size_t>(at - text_) + 1;
+            if (compared_ > from - start_ + 256) linear_ = true;
+        }
+        if (from > last) return nullptr;
+        return static_cast<const char*>(::memmem(text_ + from, length_ - from, needle_, needle_length_));
+    }
+
+private:
+    const char* text_;
+    std::size_t length_;
+    const char* needle_;
+    std::size_t needle_length_;
+    std::size_t start_;
+    std::size_t compared_ = 0;
+    bool linear_ = false;
+};
+
 // The first hit at or after `from` that starts a character; `length` when none.
 std::size_t first_hit(const char* text, std::size_t length, std::size_t from, const char* needle,
                       std::size_t needle_length, CharStarts& starts) {
-    while (from < length && needle_length <= length - from) {
-        const void* hit = ::memmem(text + from, length - from, needle, needle_length);
-        if (!hit) break;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - text);
+    NeedleScan scan(text, length, from, needle, needle_length);
+    while (const char* hit = scan.next(from)) {
+        const std::size_t at = static_cast<std::size_t>(hit - text);
         if (starts.is_start(at)) return at;
         from = at + 1;
     }

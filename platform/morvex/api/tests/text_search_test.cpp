@@ -210,6 +210,22 @@ TEST(CountedSearches, AgreeWithAWalkFromTheStartInADoubleByteCodePage) {
     if (!have) GTEST_SKIP() << "no GBK definitions to build a code page from";
 }
 
+// Many places where the needle nearly matches: the forward search gives up
+// comparing each and goes on with a search that is linear whatever the
+// needle; both ways give the first hit.
+TEST(CountedSearches, NearMissesEverywhere) {
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        CodePageScope scope(locale);
+        std::string text;
+        for (int i = 0; i < 3000; ++i) text += "aab";
+        text += "aaab\xC3\xA4" "aaab";
+        const Reference reference(text);
+        for (const std::string& needle : {std::string("aaab"), std::string("\xA4" "aaab"), std::string("aaabx")})
+            for (std::size_t from : {std::size_t{0}, std::size_t{5000}, text.size() - 6})
+                EXPECT_EQ(find_str(text, from, needle), reference.find(needle, from)) << locale << " " << from;
+    }
+}
+
 TEST(CountedSearches, ZeroBytesAreCharacters) {
     CodePageScope scope("C.UTF-8");
     using namespace std::string_literals;
