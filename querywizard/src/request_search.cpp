@@ -3,6 +3,7 @@
 #include "foundation/status.h"
 #include "messages.h"
 #include "morvex/cmd/cmd_api.h"
+#include "morvex/imsg.h"
 #include "morvex/ops/findfixes.h"
 #include "morvex/tbs.h"
 #include "morvex/vob_utl.h"
@@ -102,9 +103,13 @@ FindResult FindRequestIds(const std::string& pathname, bool whole_vob, const std
         GCL_ImsgCapture capture(printed);
         result.status = cmd_findfixes(&args);
     }
+    std::string text = printed.text().c_str();
     if (result.status != 0) {
-        result.message = without_final_line_end(printed.text().c_str());
+        result.message = without_final_line_end(text);
         if (result.message.empty()) result.message = tbs_strerror(result.status);
+    } else if (!text.empty()) {
+        // What the per-version calls printed on the way stays visible, as it would without the capture.
+        imsg_emit(IMSG_CLASS_ERROR, text.c_str());
     }
     return result;
 }
