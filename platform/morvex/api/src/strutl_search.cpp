@@ -7,7 +7,7 @@
 // - UTF-8: a byte that is not a continuation byte always starts one, and a
 //   continuation byte does unless the nearest such byte before it begins a
 //   character that covers it (a look at most MB_CUR_MAX bytes back);
-// - other multibyte code pages: a byte below 0x30 is never part of a
+// - other multibyte code pages: a byte below 0x30 is never inside a
 //   multibyte character in any of them, so the byte after it starts one; the
 //   walk starts at the last such byte before the position asked for.
 // Each search reads its text once, from where it starts towards where it

@@ -109,41 +109,41 @@ std::size_t rfind_char(const std::string& text, std::size_t upto, const std::str
                                                                                                             : kNone;
 }
 
-// Pieces of text for a code page: whole characters, broken ones, zeros.
-std::vector<std::string> pieces_for(const std::string& code_page) {
-    std::vector<std::string> pieces = {"a", "b", " ", std::string(1, '\0'), "\n", "\r"};
+// Fragments of text for a code page: whole characters, broken ones, zeros.
+std::vector<std::string> fragments_for(const std::string& code_page) {
+    std::vector<std::string> fragments = {"a", "b", " ", std::string(1, '\0'), "\n", "\r"};
     if (code_page == "UTF-8") {
         for (const char* p : {"\xC3\xA4", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xA4", "\xC3", "\xE2\x82"})
-            pieces.emplace_back(p);
+            fragments.emplace_back(p);
     } else if (code_page == "GBK") {
         // Second bytes in the ASCII range ("a", "b") and above it; a lone lead.
-        for (const char* p : {"\x81" "a", "\x81" "b", "\xB0\xA1", "\xC4\xE3", "\x81"}) pieces.emplace_back(p);
+        for (const char* p : {"\x81" "a", "\x81" "b", "\xB0\xA1", "\xC4\xE3", "\x81"}) fragments.emplace_back(p);
     } else {
-        for (const char* p : {"\xE4", "\xA4"}) pieces.emplace_back(p);
+        for (const char* p : {"\xE4", "\xA4"}) fragments.emplace_back(p);
     }
-    return pieces;
+    return fragments;
 }
 
-std::string random_text(std::mt19937& random, const std::vector<std::string>& pieces, std::size_t count) {
+std::string random_text(std::mt19937& random, const std::vector<std::string>& fragments, std::size_t count) {
     std::string text;
-    for (std::size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    for (std::size_t i = 0; i < count; ++i) text += fragments[random() % fragments.size()];
     return text;
 }
 
 // Runs the comparison in the current code page.
 void compare_with_reference(const std::string& code_page) {
     std::mt19937 random(1234);
-    const auto pieces = pieces_for(code_page);
+    const auto fragments = fragments_for(code_page);
     for (int round = 0; round < 300; ++round) {
-        const std::string text = random_text(random, pieces, random() % 40);
+        const std::string text = random_text(random, fragments, random() % 40);
         const Reference reference(text);
         for (int probe = 0; probe < 8; ++probe) {
-            std::string needle = random_text(random, pieces, 1 + random() % 3);
-            if (random() % 4 == 0 && !text.empty()) {   // a piece of the text itself, cut anywhere
+            std::string needle = random_text(random, fragments, 1 + random() % 3);
+            if (random() % 4 == 0 && !text.empty()) {   // a stretch of the text itself, cut anywhere
                 const std::size_t at = random() % text.size();
                 needle = text.substr(at, 1 + random() % 4);
             }
-            const std::string set = random_text(random, pieces, random() % 4);
+            const std::string set = random_text(random, fragments, random() % 4);
             const std::size_t pos = random() % (text.size() + 2);
             const std::string where = code_page + " text of " + std::to_string(text.size()) + " bytes, round " +
                                       std::to_string(round) + ", at " + std::to_string(pos);
@@ -234,7 +234,7 @@ TEST(CountedSearches, ZeroBytesAreCharacters) {
         std::size_t from, found, last;   // first hit from `from`, last hit anywhere
     } cases[] = {
         {"a\0b"s, "b", 0, 2, 2},
-        {"abx"s, "b\0c"s, 0, kNone, kNone},   // the needle's zero is part of it
+        {"abx"s, "b\0c"s, 0, kNone, kNone},   // the needle's zero belongs to it
         {"ab\0cb\0c"s, "b\0c"s, 0, 1, 4},
         {"\0\0\0"s, "\0"s, 1, 1, 2},
         {"\xC3\xA4\0\xC3\xA4"s, "\xA4", 0, kNone, kNone},
