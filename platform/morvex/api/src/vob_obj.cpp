@@ -8,6 +8,7 @@
 
 #include "morvex/api_support.h"
 #include "morvex/store/names.h"
+#include "morvex/store/sqlite.h"
 #include "morvex/store/status.h"
 #include "morvex/store/store.h"
 
@@ -70,10 +71,13 @@ const ViewRecord& view_named(const std::string& tag) {
     return views.back().view;
 }
 
+// The calls a listing makes per hyperlink between its batches read from one
+// snapshot of the VOB, held while the cursor is open.
 struct TypeHyperlinkCursor : api::Cursor {
     vob_t vob = 0;
     dbid_t type = 0;
     dbid_t after = 0;
+    std::shared_ptr<sql::ReadScope> snapshot;
 };
 
 }  // namespace
@@ -159,7 +163,10 @@ int vob_hltype_next_hlinks(vob_t vob, dbid_t hltype, vob_cursor_t* cursor, int m
         for (std::size_t i = 0; i < page.ids.size(); ++i) hlinks[i] = page.ids[i];
         *count = static_cast<int>(page.ids.size());
         c->after = page.next;
-        if (*cursor == 0) *cursor = api::open_cursor(std::make_unique<TypeHyperlinkCursor>(fresh));
+        if (*cursor == 0) {
+            fresh.snapshot = std::make_shared<sql::ReadScope>(v.db());
+            *cursor = api::open_cursor(std::make_unique<TypeHyperlinkCursor>(fresh));
+        }
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "morvex/api_support.h"
 #include "morvex/store/names.h"
+#include "morvex/store/sqlite.h"
 #include "morvex/store/store.h"
 
 namespace morvex::ops {
@@ -97,6 +98,8 @@ public:
         auto where = store.resolve(path);
         if (!where) fail(kNotFound, "Pathname is not within a VOB: \"" + path + "\".");
         Vob& vob = store.vob(where->vob.tag);
+        // The search and the procedures' reads of each version see one snapshot.
+        sql::ReadScope snapshot(vob.db());
         vob_t handle = cmd::vob_handle(where->vob.tag);
         auto top = vob.find_element(where->element_path);
         if (!top) fail(kNotFound, "Not a Morvex element: \"" + path + "\".");

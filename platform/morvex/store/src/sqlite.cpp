@@ -32,6 +32,7 @@ Db::Db(const std::filesystem::path& file, bool create) : file_(file) {
 }
 
 Db::~Db() {
+    self_.reset();
     for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
     if (db_) sqlite3_close(db_);
 }
@@ -41,7 +42,7 @@ constexpr std::size_t kMaxIdleStatements = 128;
 }
 
 sqlite3_stmt* Db::take_prepared(std::string_view sql) {
-    auto it = idle_.find(std::string(sql));
+    auto it = idle_.find(sql);
     if (it != idle_.end()) {
         sqlite3_stmt* stmt = it->second;
         idle_.erase(it);
@@ -76,7 +77,29 @@ void Db::raise(int rc, std::string_view what) const {
     fail(kStoreDamaged, message);
 }
 
+void Db::read_before(sqlite3_stmt* stmt) {
+    if (transaction_depth_ > 0) return;
+    if (!sqlite3_stmt_readonly(stmt)) {
+        end_read();
+        return;
+    }
+    if (read_scopes_ > 0 && !read_open_ && sqlite3_get_autocommit(db_)) {
+        exec("BEGIN");
+        read_open_ = true;
+    }
+}
+
+void Db::end_read() {
+    if (!read_open_) return;
+    read_open_ = false;
+    // A read transaction has nothing to lose; should COMMIT fail, ROLLBACK
+    // ends it all the same.
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 void Db::exec(std::string_view sql) {
+    end_read();
     std::string text(sql);
     char* error = nullptr;
     int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error);
@@ -135,6 +158,7 @@ Stmt& Stmt::bind_null(int index) {
 }
 
 bool Stmt::step() {
+    db_->read_before(stmt_);
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -168,7 +192,7 @@ std::vector<std::uint8_t> Stmt::blob(int column) const {
 bool Stmt::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
 Transaction::Transaction(Db& db) : db_(db), outer_(db.transaction_depth_ == 0) {
-    if (outer_) db_.exec("BEGIN IMMEDIATE");
+    if (outer_) db_.exec("BEGIN IMMEDIATE");   // ends a shared read transaction first
     ++db_.transaction_depth_;
 }
 
@@ -186,6 +210,19 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     if (outer_ && !done_) db_.exec("COMMIT");
     done_ = true;
+}
+
+}  // namespace morvex::sql
+
+namespace morvex::sql {
+
+ReadScope::ReadScope(Db& db) : db_(db.self_) { ++db.read_scopes_; }
+
+ReadScope::~ReadScope() {
+    auto db = db_.lock();
+    if (!db) return;
+    Db& d = **db;
+    if (--d.read_scopes_ == 0) d.end_read();
 }
 
 }  // namespace morvex::sql

@@ -4,6 +4,7 @@
 // transaction guard (one transaction per platform operation).
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,11 +78,30 @@ public:
 private:
     friend class Transaction;
     friend class Stmt;
+    friend class ReadScope;
+    // The shared read transaction of the open ReadScopes: begun before the
+    // first query that reads under a scope, ended when the last scope goes,
+    // and ended before anything writes, so a write is committed exactly as
+    // it would be without a scope.
+    void read_before(sqlite3_stmt* stmt);
+    void end_read();
+    int read_scopes_ = 0;
+    bool read_open_ = false;
+    std::shared_ptr<Db*> self_ = std::make_shared<Db*>(this);   // ReadScopes see when the Db is gone
+    // Found by the text without copying it: most lookups are of cached statements.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    struct TextEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+    };
     // Prepared statements are kept for reuse once their Stmt is gone, so a
     // listing that runs one query per page prepares it once.
     sqlite3_stmt* take_prepared(std::string_view sql);
     void give_back(sqlite3_stmt* stmt);
-    std::unordered_multimap<std::string, sqlite3_stmt*> idle_;
+    std::unordered_multimap<std::string, sqlite3_stmt*, TextHash, TextEqual> idle_;
     sqlite3* db_ = nullptr;
     std::filesystem::path file_;
     int transaction_depth_ = 0;   // open Transaction guards on this connection
@@ -102,6 +122,24 @@ private:
     Db& db_;
     bool outer_;
     bool done_ = false;
+};
+
+// While a ReadScope of a Db lives, the queries that read from it share one
+// read transaction (one snapshot of the store) instead of taking the store's
+// locks once per query: a listing of many rows, or one made in batches over
+// several calls, holds one for as long as it runs. Writes are not affected:
+// anything that writes ends the shared read transaction first, and the next
+// read under the scope begins a new one. A scope may outlive its Db (it then
+// does nothing).
+class ReadScope {
+public:
+    explicit ReadScope(Db& db);
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+private:
+    std::weak_ptr<Db*> db_;
 };
 
 }  // namespace morvex::sql

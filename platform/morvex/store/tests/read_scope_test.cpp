@@ -1,0 +1,83 @@
+// A read scope shares one snapshot among its reads, and never holds back a
+// write: what is written under a scope is committed as it would be without one.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "morvex/store/sqlite.h"
+#include "morvex/store/status.h"
+#include "tvmx_test/temp_host.h"
+
+namespace {
+
+using namespace morvex;
+
+class ReadScopeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file_ = dir_.path() / "store.db";
+        mine_ = std::make_unique<sql::Db>(file_, true);
+        mine_->exec("CREATE TABLE t(x INTEGER)");
+        other_ = std::make_unique<sql::Db>(file_, false);
+    }
+
+    static int count(sql::Db& db) {
+        sql::Stmt s(db, "SELECT COUNT(*) FROM t");
+        return s.step() ? s.integer(0) : -1;
+    }
+    static void insert(sql::Db& db, int x) { sql::Stmt(db, "INSERT INTO t(x) VALUES(?)").bind(1, x).run(); }
+
+    tvmx_test::TempDir dir_;
+    std::filesystem::path file_;
+    std::unique_ptr<sql::Db> mine_, other_;
+};
+
+TEST_F(ReadScopeTest, ReadsShareOneSnapshotUntilTheLastScopeEnds) {
+    {
+        sql::ReadScope outer(*mine_);
+        EXPECT_EQ(count(*mine_), 0);
+        insert(*other_, 1);   // another connection commits meanwhile
+        {
+            sql::ReadScope inner(*mine_);
+            EXPECT_EQ(count(*mine_), 0);
+        }
+        EXPECT_EQ(count(*mine_), 0);   // the outer scope still holds the snapshot
+    }
+    EXPECT_EQ(count(*mine_), 1);
+}
+
+TEST_F(ReadScopeTest, WritesUnderAScopeAreCommittedAtOnce) {
+    sql::ReadScope scope(*mine_);
+    EXPECT_EQ(count(*mine_), 0);
+    insert(*mine_, 1);   // a write outside any transaction
+    EXPECT_EQ(count(*other_), 1);
+    {
+        sql::Transaction tx(*mine_);
+        insert(*mine_, 2);
+        tx.commit();
+    }
+    EXPECT_EQ(count(*other_), 2);
+    {
+        sql::Transaction tx(*mine_);   // rolled back: leaves nothing
+        insert(*mine_, 3);
+    }
+    EXPECT_EQ(count(*other_), 2);
+    EXPECT_EQ(count(*mine_), 2);   // the first read after the writes takes a new snapshot ...
+    insert(*other_, 4);
+    EXPECT_EQ(count(*mine_), 2);   // ... which holds
+    insert(*mine_, 5);
+    EXPECT_EQ(count(*mine_), 4);
+}
+
+TEST_F(ReadScopeTest, AScopeHoldsBackNoWriterAndMayOutliveItsStore) {
+    auto scope = std::make_unique<sql::ReadScope>(*mine_);
+    EXPECT_EQ(count(*mine_), 0);
+    sql::Transaction tx(*other_);   // another connection may still write while the snapshot is held
+    insert(*other_, 1);
+    tx.commit();
+    mine_.reset();
+    scope.reset();   // the store is gone: nothing to end
+    EXPECT_EQ(count(*other_), 1);
+}
+
+}  // namespace
