@@ -108,6 +108,9 @@ std::vector<std::string> make_requests(const Shape& shape, const morvex::VobInfo
         ids.push_back(request->display_name());
     }
     session->end();
+    // Readers find the database as the tracker leaves it after ordinary use: its log checkpointed.
+    if (sqlite3_exec(db->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error("tracker store: checkpoint failed");
     return ids;
 }
 

@@ -65,13 +65,19 @@ std::string GetRecordType(const std::string& pathname) {
 int CollectRequestLinks(vob_t vob, dbid_t version, void*, void* data) {
     auto& links = *static_cast<RequestLinks*>(data);
     if (!links.versions_read.emplace(vob, version).second) return 0;
-    dbid_t hltype = 0;
-    if (vob_resolve_general("CrmRequest", VOB_OBJSEL_HLTYPE, vob, 1, nullptr, &hltype, nullptr, nullptr, nullptr,
-                            nullptr, nullptr) != 0)
-        return 0;
+    auto known = links.hltypes.find(vob);
+    if (known == links.hltypes.end()) {
+        dbid_t hltype = 0;
+        if (vob_resolve_general("CrmRequest", VOB_OBJSEL_HLTYPE, vob, 1, nullptr, &hltype, nullptr, nullptr, nullptr,
+                                nullptr, nullptr) != 0)
+            hltype = 0;
+        known = links.hltypes.emplace(vob, hltype).first;
+    }
+    const dbid_t hltype = known->second;
+    if (hltype == 0) return 0;
     cmd_strand_entry_t* entries = nullptr;
     int count = 0;
-    if (cmd_utl_strandlist(vob, version, 0, 1, wizard_area(), &entries, &count) != 0 || count < 1) return 0;
+    if (cmd_utl_strandlist(vob, version, hltype, 1, wizard_area(), &entries, &count) != 0 || count < 1) return 0;
     for (int i = 0; i < count; ++i)
         if (entries[i].hltype == hltype && entries[i].to_text) links.ids.emplace_back(entries[i].to_text);
     return 0;

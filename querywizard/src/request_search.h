@@ -2,6 +2,7 @@
 // The search for change requests: the versions of an element between two
 // configurations (the platform's find-fixes), their CrmRequest hyperlinks,
 // and the tracker record type of a VOB.
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,6 +25,9 @@ struct RequestLinks {
     // The versions read so far, by VOB and version: a version that several
     // chosen elements contain (a VOB and a directory in it) is read once.
     std::set<std::pair<vob_t, dbid_t>> versions_read;
+    // The CrmRequest hyperlink type of each VOB met (0: it has none), looked
+    // up once per search rather than once per version.
+    std::map<vob_t, dbid_t> hltypes;
 };
 
 // The outcome of one find-fixes call: the platform's result code and, when

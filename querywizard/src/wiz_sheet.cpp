@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "messages.h"
 #include "morvex/cmd/cmd_api.h"
@@ -142,6 +143,7 @@ void CWizPropSheet::RunQuery() {
         std::string current = GetRecordType(HostPath(root, texts.front()));
         RequestLinks links;
         std::vector<std::string> shown;
+        std::unordered_map<std::string, CTavrelRecord*> by_id;   // the results, found without a scan
         for (std::size_t i = 0; i < texts.size(); ++i) {
             std::string pathname = HostPath(root, texts[i]);
             std::string type = GetRecordType(pathname);
@@ -161,12 +163,12 @@ void CWizPropSheet::RunQuery() {
                 show_text(found.message);
             }
             for (const std::string& id : links.ids) {
-                auto same = std::find_if(m_results.begin(), m_results.end(),
-                                         [&](const auto& record) { return record->id() == id; });
-                if (same != m_results.end())
-                    ++(*same)->occurrences;
-                else
-                    m_results.push_back(std::make_unique<CTavrelRecord>(current, id));
+                if (auto same = by_id.find(id); same != by_id.end()) {
+                    ++same->second->occurrences;
+                    continue;
+                }
+                m_results.push_back(std::make_unique<CTavrelRecord>(current, id));
+                by_id.emplace(id, m_results.back().get());
             }
         }
     }

@@ -29,6 +29,11 @@ sqlite3* open_connection(const std::filesystem::path& path, int flags) {
     return db;
 }
 
+void close_connection(sqlite3* db) {
+    sql::release_statements(db);
+    sqlite3_close(db);
+}
+
 bool is_valid_login(const std::string& login) {
     if (login.empty() || login.size() > 64) return false;
     for (char c : login)
@@ -192,11 +197,11 @@ void Database::create(const std::string& name, SchemaLevel level) {
                                 "defect");
         txn.commit();
     } catch (...) {
-        sqlite3_close(db);
+        close_connection(db);
         std::filesystem::remove(tmp);
         throw;
     }
-    sqlite3_close(db);
+    close_connection(db);
     // A log left by a database of the same name that was deleted by hand would
     // be replayed into the new one.
     if (!std::filesystem::exists(path))
@@ -232,7 +237,7 @@ Database::Database(const std::string& name) : name_(name) {
         sql::Statement s(db_, "SELECT value FROM meta WHERE key = 'format'");
         if (!s.step() || s.text(0) != "1") throw StoreError(path.string() + " is not a Tavrel database");
     } catch (const StoreError&) {
-        sqlite3_close(db_);
+        close_connection(db_);
         throw;
     }
     id_prefix_ = make_prefix(name);
@@ -244,7 +249,7 @@ Database::Database(const std::string& name) : name_(name) {
     load_schema();
 }
 
-Database::~Database() { sqlite3_close(db_); }
+Database::~Database() { close_connection(db_); }
 
 void Database::load_schema() { schema_ = read_schema(db_); }
 

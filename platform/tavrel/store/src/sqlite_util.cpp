@@ -1,16 +1,93 @@
 #include "sqlite_util.h"
 
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+
 namespace tavrel::sql {
+
+namespace {
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+struct TextEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+};
+using IdleStatements = std::unordered_multimap<std::string, sqlite3_stmt*, TextHash, TextEqual>;
+
+constexpr std::size_t kMaxIdlePerConnection = 64;
+
+struct StatementCache {
+    std::mutex mutex;
+    std::unordered_map<sqlite3*, IdleStatements> idle;
+};
+
+StatementCache& cache() {
+    static StatementCache* c = new StatementCache;   // used until the last connection closes
+    return *c;
+}
+
+sqlite3_stmt* take_idle(sqlite3* db, std::string_view text) {
+    auto& c = cache();
+    std::lock_guard lock(c.mutex);
+    auto connection = c.idle.find(db);
+    if (connection == c.idle.end()) return nullptr;
+    auto it = connection->second.find(text);
+    if (it == connection->second.end()) return nullptr;
+    sqlite3_stmt* stmt = it->second;
+    connection->second.erase(it);
+    return stmt;
+}
+
+void give_back(sqlite3* db, sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    auto& c = cache();
+    std::unique_lock lock(c.mutex);
+    IdleStatements& idle = c.idle[db];
+    if (idle.size() >= kMaxIdlePerConnection) {
+        lock.unlock();
+        sqlite3_finalize(stmt);
+        return;
+    }
+    idle.emplace(sqlite3_sql(stmt), stmt);
+}
+
+}  // namespace
+
+void release_statements(sqlite3* db) {
+    IdleStatements doomed;
+    {
+        auto& c = cache();
+        std::lock_guard lock(c.mutex);
+        auto it = c.idle.find(db);
+        if (it == c.idle.end()) return;
+        doomed.swap(it->second);
+        c.idle.erase(it);
+    }
+    for (auto& [text, stmt] : doomed) sqlite3_finalize(stmt);
+}
 
 void fail(sqlite3* db, const std::string& what) {
     throw StoreError(what + ": " + (db ? sqlite3_errmsg(db) : "no database"));
 }
 
 Statement::Statement(sqlite3* db, const char* text) : db_(db) {
-    if (sqlite3_prepare_v2(db, text, -1, &stmt_, nullptr) != SQLITE_OK) fail(db, "tracker store query failed");
+    stmt_ = take_idle(db, text);
+    if (stmt_) return;
+    if (sqlite3_prepare_v3(db, text, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        fail(db, "tracker store query failed");
+    }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    if (stmt_) give_back(db_, stmt_);
+}
 
 Statement& Statement::bind(int index, const std::string& value) {
     if (sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) != SQLITE_OK)

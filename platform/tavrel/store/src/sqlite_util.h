@@ -11,6 +11,10 @@ namespace tavrel::sql {
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what);
 
+// A prepared statement. Statements are kept per connection once done with
+// and reused for the same text, so a query run once per record is prepared
+// once per connection; release_statements() drops them before the
+// connection closes.
 class Statement {
 public:
     Statement(sqlite3* db, const char* text);
@@ -49,5 +53,8 @@ private:
 };
 
 void exec(sqlite3* db, const char* text);
+
+// Finalizes the statements kept for the connection; called before it closes.
+void release_statements(sqlite3* db);
 
 }  // namespace tavrel::sql
