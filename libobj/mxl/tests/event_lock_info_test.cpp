@@ -175,4 +175,27 @@ TEST(InfoStorage, UsersCountedAndAreasRetiredWithoutTakingLiveStorage) {
     EXPECT_EQ(mxl_info_stg::retired_areas(), 0);
 }
 
+TEST(InfoStorage, ARecordAssignedFromOneInARetiredAreaKeepsThatAreaAlive) {
+    MXL_Vob vob = events_vob();
+    auto* source = new MXL_InfoStg<vob_lock_info_t>(vob);
+    // A record as the platform fills it: its texts in the record's area.
+    auto** users = static_cast<char**>(stg_alloc(source->record_area(), sizeof(char*)));
+    users[0] = stg_area_strdup(source->record_area(), "ann");
+    source->info() = vob_lock_info_t{1, users, 0};
+    stg_area_t source_area = source->record_area();
+    for (int i = 0; i < 600; ++i) MXL_InfoStg<vob_lock_info_t> short_lived(vob);
+    ASSERT_EQ(mxl_info_stg::retired_areas(), 1);
+
+    // A record of the fresh area takes the source's record, texts and all.
+    MXL_InfoStg<vob_lock_info_t> target(vob);
+    ASSERT_NE(target.record_area(), source_area);
+    int fresh_users = mxl_info_stg::current_users();
+    target = *source;
+    EXPECT_EQ(target.record_area(), source_area);
+    EXPECT_EQ(mxl_info_stg::current_users(), fresh_users - 1);
+    delete source;
+    EXPECT_EQ(mxl_info_stg::retired_areas(), 1);   // still held by the target
+    EXPECT_STREQ(target.info().users[0], "ann");
+}
+
 }  // namespace

@@ -38,11 +38,19 @@ public:
         : info_(other.info_), vob_(other.vob_), generation_(other.generation_) {
         retain_generation();
     }
-    // Copies the record and the VOB; the record keeps its own area.
+    // Copies the record and the VOB. The copied record's texts live in the
+    // other record's area, so this record joins that area (and lets go of
+    // its own): a retired area then stays until both records are gone.
     MXL_InfoStg& operator=(const MXL_InfoStg& other) {
         if (&other != this) {
             vob_ = other.vob_;
             std::memcpy(static_cast<void*>(&info_), static_cast<const void*>(&other.info_), sizeof(T));
+            if (generation_ != other.generation_) {
+                mxl_info_stg::Generation* old = generation_;
+                generation_ = other.generation_;
+                retain_generation();
+                mxl_info_stg::release(old);
+            }
         }
         return *this;
     }
