@@ -153,6 +153,9 @@ MXL_AttributeTypeInfo::MXL_AttributeTypeInfo(unsigned kind, const char* default_
 MXL_AttributeTypeInfo::MXL_AttributeTypeInfo(const MXL_AttributeTypeInfo& other)
     : enum_values_(new GCL_HandleList(32)) {
     *this = other;
+    // A copy is equal to its original, whatever kind it was built with
+    // (assignment alone keeps its own kind for a kind above 5).
+    kind_ = other.kind_;
 }
 
 MXL_AttributeTypeInfo::~MXL_AttributeTypeInfo() {

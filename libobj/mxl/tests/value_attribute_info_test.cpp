@@ -82,6 +82,9 @@ TEST(AttributeTypeInfo, KindsPresenceAndCopies) {
     MXL_AttributeTypeInfo odd(7, nullptr, nullptr, false, nullptr, false, gcl_empty_handle_list);
     EXPECT_EQ(odd.kind(), 7u);
     EXPECT_EQ(odd.kind_name(), nullptr);
+    MXL_AttributeTypeInfo odd_copy(odd);
+    EXPECT_EQ(odd_copy.kind(), 7u);
+    EXPECT_TRUE(odd_copy == odd);
     MXL_AttributeTypeInfo info;
     info.set_kind(1);
     info.set_kind(7);

@@ -52,6 +52,7 @@ public:
     // Null texts stay absent; the kind is stored unchecked; the list is copied.
     MXL_AttributeTypeInfo(unsigned kind, const char* default_text, const char* lower_text, bool lower_inclusive,
                           const char* upper_text, bool upper_inclusive, const GCL_HandleList& enum_values);
+    // Equal to `other`, its kind included.
     MXL_AttributeTypeInfo(const MXL_AttributeTypeInfo& other);
     virtual ~MXL_AttributeTypeInfo();
 
