@@ -58,14 +58,21 @@ void MXL_Host::name(GCL_Status& status, GCL_String& out) const {
     out = name_ref();
 }
 
+namespace {
+const std::uint64_t kNoValue = 0;
+}
+
+const std::uint64_t& MXL_Host::record_value_1_ref() const { return rep() ? rep()->record_value_1 : kNoValue; }
+const std::uint64_t& MXL_Host::record_value_2_ref() const { return rep() ? rep()->record_value_2 : kNoValue; }
+
 void MXL_Host::record_value_1(GCL_Status& status, std::uint64_t& out) const {
     status.clear();
-    out = rep() ? rep()->record_value_1 : 0;
+    out = record_value_1_ref();
 }
 
 void MXL_Host::record_value_2(GCL_Status& status, std::uint64_t& out) const {
     status.clear();
-    out = rep() ? rep()->record_value_2 : 0;
+    out = record_value_2_ref();
 }
 
 const GCL_String& MXL_Host::info_ref(int n) const {

@@ -6,6 +6,7 @@
 #include "morvex/store/store.h"
 #include "morvex/wrsd.h"
 #include "mxl/mxl_host.h"
+#include "mxl/mxl_vob_tag.h"
 #include "mxl_test_host.h"
 
 namespace {
@@ -95,6 +96,11 @@ TEST(HostInfo, RecordsWithAndWithoutAHostName) {
     EXPECT_EQ(value, 11u);
     host.record_value_2(status, value);
     EXPECT_EQ(value, 22u);
+    EXPECT_EQ(host.record_value_1_ref(), 11u);
+    EXPECT_EQ(host.record_value_2_ref(), 22u);
+    EXPECT_EQ(&host.record_value_1_ref(), &host.rep()->record_value_1);   // the field itself
+    EXPECT_EQ(MXL_Host().record_value_2_ref(), 0u);
+    EXPECT_EQ(gcl_handle_cast<MXL_Host>(MXL_VobTag()).record_value_1_ref(), 0u);
 
     wrsd_host_record_t nameless{};
     MXL_Host none(status, nameless);

@@ -63,6 +63,9 @@ public:
     const GCL_String& name_ref() const;
     void record_value_1(GCL_Status& status, std::uint64_t& out) const;
     void record_value_2(GCL_Status& status, std::uint64_t& out) const;
+    // The two values as held (0 for a handle without body).
+    const std::uint64_t& record_value_1_ref() const;
+    const std::uint64_t& record_value_2_ref() const;
 
     // Fetch the host information when needed, then copy the field; a failed
     // fetch leaves `out` unchanged and the broker's code in the status.
