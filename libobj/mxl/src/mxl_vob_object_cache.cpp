@@ -67,17 +67,25 @@ MXL_VobObjectCacheRep* MXL_VobObjectCache::process_body() {
 
 MXL_VobObjectCache::MXL_VobObjectCache() : GCL_Handle<MXL_VobObjectCacheRep>(process_body()) {
     MXL_VobObjectCacheRep* body = rep();
-    if (body->live_scopes <= 0) {
-        GCL_Status own;
-        body->enable(own);
-        body->live_scopes = own.ok() ? 1 : 0;
-    } else {
+    if (body->live_scopes > 0) {
         ++body->live_scopes;
+        return;
     }
+    GCL_Status own;
+    body->enable(own);
+    if (own.ok()) {
+        body->live_scopes = 1;
+        return;
+    }
+    // A scope whose switch-on failed does not count: it lets go of the body,
+    // so that its end leaves the count of the scopes that did alone.
+    body->live_scopes = 0;
+    clear();
 }
 
 MXL_VobObjectCache::~MXL_VobObjectCache() {
     MXL_VobObjectCacheRep* body = rep();
+    if (!body) return;
     GCL_Status own;
     if (body->live_scopes == 1) {
         body->live_scopes = 0;

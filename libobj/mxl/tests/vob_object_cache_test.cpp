@@ -92,11 +92,13 @@ TEST(VobObjectCache, AFailedSwitchOnIsUndoneAndDoesNotCount) {
     std::optional<MXL_VobObjectCache> later;
     later.emplace();
     EXPECT_TRUE(MXL_VobObjectCache::is_enabled());
-    // The failed scope's end works on the count alone: caching goes off.
+    // The failed scope never counted: its end leaves the live scope's caching on.
     failed.reset();
+    EXPECT_TRUE(MXL_VobObjectCache::is_enabled());
+    EXPECT_TRUE(vob_ob_cache_is_on());
+    later.reset();
     EXPECT_FALSE(MXL_VobObjectCache::is_enabled());
     EXPECT_FALSE(vob_ob_cache_is_on());
-    later.reset();
     EXPECT_EQ(CallLog::switches(), 4u);
 }
 

@@ -33,6 +33,8 @@ public:
 
 class MXL_VobObjectCache : public GCL_Handle<MXL_VobObjectCacheRep> {
 public:
+    // Switches caching on for the first live scope. A scope whose switch-on
+    // fails holds no body and counts for nothing, also at its end.
     MXL_VobObjectCache();
     ~MXL_VobObjectCache();
     MXL_VobObjectCache(const MXL_VobObjectCache&) = delete;
