@@ -120,24 +120,25 @@ void MXL_View::unregister(GCL_Status& status, bool stop_server) const {
     if (!tag_texts(status, held()->tag, &name, &global_path)) return;
     if (ntpfxmap_unregister(global_path.c_str()) != 0) return status.set(MXL_ST_PREFIX_MAP);
     view_remove_mappings(name.c_str(), 0);
-    int rc = view_mfs_unregister_tag(name.c_str(), 1);
-    if (!stop_server) {
-        status.set(rc);
-        if (rc != 0) imsg_print(MXL_CLASS_ERROR, view_table(), kVmsgCannotUnregister, name.c_str());
-        return;
-    }
-    // Stopping the server goes on whatever the unregistration returned.
+    const int unregistered = view_mfs_unregister_tag(name.c_str(), 1);
+    status.set(unregistered);
+    if (unregistered != 0) imsg_print(MXL_CLASS_ERROR, view_table(), kVmsgCannotUnregister, name.c_str());
+    if (!stop_server) return;
+    // Stopping the server goes on whatever the unregistration returned; a
+    // failed step of the stop is reported, else a failed unregistration.
     view_handle_t server = 0;
-    rc = view_get_handle_by_tag(name.c_str(), 0, &server);
+    int rc = view_get_handle_by_tag(name.c_str(), 0, &server);
     if (rc != 0) {
-        status.reset(rc);
+        status.set(rc);
         imsg_print(MXL_CLASS_ERROR, view_table(), kVmsgNoHandle, name.c_str());
         return;
     }
     rc = view_server_exit(server);
     view_free_handle(server);
-    status.reset(rc);
-    if (rc != 0) imsg_print(MXL_CLASS_ERROR, view_table(), kVmsgCannotStopServer, name.c_str());
+    if (rc != 0) {
+        status.set(rc);
+        imsg_print(MXL_CLASS_ERROR, view_table(), kVmsgCannotStopServer, name.c_str());
+    }
 }
 
 void MXL_View::config_spec(GCL_Status& status, GCL_String& out) const {

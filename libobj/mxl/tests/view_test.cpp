@@ -163,11 +163,17 @@ TEST_F(Views, RegisterAndUnregister) {
     view.unregister(status, false);
     EXPECT_EQ(status.code(), TBS_ST_BUSY);
     EXPECT_EQ(text_of(status), "Can not unregister view \"vw-dyn\".\n");
-    // With the server stop, only that step is reported.
+    // With the server stop, the server is stopped all the same and the
+    // failed unregistration is still reported.
     view.register_view(status);
     morvex_test_fail_call("view_mfs_unregister_tag", TBS_ST_BUSY, 1);
+    morvex_test_record_calls(1);
+    morvex_test_clear_calls();
     view.unregister(status, true);
-    EXPECT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(morvex_test_call_count("view_server_exit"), 1u);
+    morvex_test_record_calls(0);
+    EXPECT_EQ(status.code(), TBS_ST_BUSY);
+    EXPECT_EQ(text_of(status), "Can not unregister view \"vw-dyn\".\n");
     EXPECT_EQ(ntpfxmap_registrations(storage.c_str()), before + 1);
     view.register_view(status);
     morvex_test_fail_call("view_server_exit", TBS_ST_BUSY, 1);

@@ -48,7 +48,9 @@ public:
     // the view tag (a failure takes the prefix back).
     void register_view(GCL_Status& status) const;
     // Removes the prefix (1078), the mappings and the registration; with
-    // stop_server also stops the view's server and then reports only that step.
+    // stop_server also stops the view's server, whatever the unregistration
+    // gave. The status is the first failed step of the stop, else the
+    // unregistration's result.
     void unregister(GCL_Status& status, bool stop_server) const;
 
     void config_spec(GCL_Status& status, GCL_String& out) const;
