@@ -40,6 +40,15 @@ void MXL_HyperlinkCompositeRep::type(GCL_Status& status, MXL_HyperlinkType& out)
     dbid_t type_dbid = 0;
     arrow_.type_dbid(status, type_dbid);
     if (status.failed()) return;
+    if (type_dbid == 0) {
+        // The arrow's VOB does not know the type; the VOB keeping the
+        // hyperlink does.
+        if (!resolve(status)) {
+            out = MXL_HyperlinkType();
+            return;
+        }
+        return hyperlink_.type(status, out);
+    }
     MXL_Vob vob;
     arrow_.vob(status, vob);
     if (status.failed()) return;

@@ -415,6 +415,40 @@ TEST(HyperlinkManager, ListsAtTheToObjectTheLinksKeptInAnotherVob) {
     EXPECT_TRUE(from.vob() == l.a);
 }
 
+TEST(HyperlinkComposite, ATypeTheArrowsVobDoesNotKnowIsTheKeepingVobsOrAFailure) {
+    const Links& l = links();
+    // A type only the first VOB has, on a link into the second.
+    static const dbid_t only_a = make_type(store().vob(kTagA), "OnlyInA");
+    vob_event_info_t info;
+    dbid_t link = 0;
+    ASSERT_EQ(vob_hlink_create(l.a.vob_handle(), only_a, l.elem_a, "", "", l.b.vob_handle(), l.elem_b, 0, "", 0, 0,
+                               0, "", "", &info, &link), 0);
+    vob_hlinkh_t in_b = handle_in(l.b, link);
+    ASSERT_NE(in_b, 0u);
+    GCL_Status status;
+
+    MXL_HyperlinkComposite composite(status, l.b, in_b);
+    MXL_HyperlinkType type;
+    composite.type(status, type);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_EQ(type.dbid(), only_a);
+    EXPECT_TRUE(type.vob() == l.a);
+    GCL_String name;
+    type.get_name(status, name);
+    EXPECT_STREQ(name.c_str(), "OnlyInA");
+
+    // The keeping VOB cannot give the hyperlink: the failure, and no type.
+    MXL_HyperlinkComposite unresolvable(status, l.b, in_b);
+    morvex_test_fail_call("vob_hlink_get_info", TBS_ST_BUSY, 1);
+    MXL_HyperlinkType none(status, l.a, only_a);
+    unresolvable.type(status, none);
+    morvex_test_clear_faults();
+    EXPECT_EQ(status.code(), TBS_ST_BUSY);
+    EXPECT_TRUE(none.is_null());
+
+    vob_hlink_delete(l.a.vob_handle(), link, nullptr, &info);
+}
+
 TEST(Hyperlink, PrintsItsPartsAndTheFailuresOfEach) {
     const Links& l = links();
     std::ostringstream out;

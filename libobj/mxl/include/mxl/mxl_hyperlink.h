@@ -197,6 +197,9 @@ public:
     std::ostream& print(std::ostream& out) const override;
 
     void hyperlink(GCL_Status& status, MXL_Hyperlink& out);
+    // The type as the arrow's VOB knows it, without resolving; a type that
+    // VOB does not know is the resolved hyperlink's (its failure when it
+    // cannot be resolved).
     void type(GCL_Status& status, MXL_HyperlinkType& out);
     void name(GCL_Status& status, GCL_String& out);
     void from_text(GCL_Status& status, GCL_String& out);
