@@ -2,6 +2,12 @@
 
 #include "tvmx_test/ui_log.h"
 
+#include "com/bstr_text.h"
+#include "com/late_bound.h"
+#include "com/runtime.h"
+
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <stdexcept>
 
@@ -125,14 +131,25 @@ OpRun Road::op(const std::string& op, const std::vector<std::string>& elements, 
 
 OpRun Road::program(const std::string& name, const std::string& script) { return scripted(name, {}, script); }
 
-OpRun Road::scripted(const std::string& program, const std::vector<std::string>& args, const std::string& script) {
-    static int counter = 0;
-    ++counter;
+OpRun Road::op_with_env(const std::string& op, const std::vector<std::string>& elements, const std::string& script,
+                        const std::map<std::string, std::string>& env) {
+    std::vector<std::string> args{op, "-nc"};
+    for (const std::string& e : elements) args.push_back(view_path(e));
+    return scripted("mx", args, script, env);
+}
+
+OpRun Road::scripted(const std::string& program, const std::vector<std::string>& args, const std::string& script,
+                     const std::map<std::string, std::string>& env) {
+    // Runs may come from several threads at once.
+    static std::atomic<int> next{0};
+    int counter = ++next;
     std::string script_path = (host_.root() / ("answers" + std::to_string(counter) + ".txt")).string();
     std::string log_path = (host_.root() / ("ui" + std::to_string(counter) + ".log")).string();
     tvmx_test::write_file(script_path, script);
     tvmx_test::RunOptions options;
-    options.env = {{"TVMX_UI_SCRIPT", script_path}, {"TVMX_UI_LOG", log_path}};
+    options.env = env;
+    options.env["TVMX_UI_SCRIPT"] = script_path;
+    options.env["TVMX_UI_LOG"] = log_path;
     OpRun run;
     run.result = tvmx_test::run(program, args, options);
     if (std::filesystem::exists(log_path)) run.ui_log = tvmx_test::read_file(log_path);
@@ -162,6 +179,62 @@ std::vector<std::string> Road::change_set_names(const std::string& request) cons
         if (tab != std::string::npos) names.push_back(line.substr(tab + 1));
     }
     return names;
+}
+
+void Road::add_elements(const std::vector<std::string>& names) {
+    for (const std::string& name : names) must("mx", {"mkelem", "--content", name, element(name)});
+}
+
+std::vector<Association> Road::hyperlink_side() const {
+    // "CrmRequest@7@\proj", "  from: \proj\a.c@@\main\1", "  from text: ...", "  to text: \"R\""
+    tvmx_test::RunResult r = must("mx", {"lshlink", "--type", "CrmRequest", "\\proj"});
+    std::vector<std::pair<std::string, std::string>> links;   // from-version, to-text
+    for (const std::string& line : lines_of(r.out)) {
+        if (line.rfind("CrmRequest@", 0) == 0) links.emplace_back();
+        else if (links.empty()) continue;
+        else if (line.rfind("  from: ", 0) == 0) links.back().first = line.substr(8);
+        else if (line.rfind("  to text: ", 0) == 0) links.back().second = quoted_after(line, 0);
+    }
+    std::vector<Association> side;
+    CoInitialize(nullptr);
+    {
+        com::Ptr<IDispatch> app = com::create_object(u"Morvex.Application");
+        const std::string vob = "\\proj\\";
+        for (const auto& [from, request] : links) {
+            if (from.rfind(vob, 0) != 0) throw std::runtime_error("a CrmRequest hyperlink from " + from);
+            std::string path = (host_.root() / "views" / "v1" / "proj").string() + "/" + from.substr(vob.size());
+            com::Ptr<IDispatch> version =
+                com::get(app, u"Version", {com::Variant(com::Bstr::from_utf8(path))}).as_object<IDispatch>();
+            side.push_back({com::get(version, u"OID").as_bstr().utf8(), request});
+        }
+    }
+    CoUninitialize();
+    std::sort(side.begin(), side.end());
+    return side;
+}
+
+std::vector<Association> Road::change_set_side() const {
+    std::vector<Association> side;
+    for (const std::string& request : requests_) {
+        // "change set <id>", then "<entry>\t<uuid>\t<oid>\t<name>" per entry
+        tvmx_test::RunResult r = must("tv", {"changeset", "defect", request});
+        for (const std::string& line : lines_of(r.out)) {
+            if (line.rfind("change set", 0) == 0) continue;
+            std::size_t a = line.find('\t'), b = line.find('\t', a + 1), c = line.find('\t', b + 1);
+            if (c == std::string::npos) throw std::runtime_error("tv changeset wrote '" + line + "'");
+            side.push_back({line.substr(b + 1, c - b - 1), request});
+        }
+    }
+    std::sort(side.begin(), side.end());
+    return side;
+}
+
+int Road::version_records() const {
+    tvmx_test::RunResult r = must("tv", {"query", "mx_vob_object", "--columns", "dbid"});
+    int rows = 0;
+    for (const std::string& line : lines_of(r.out))
+        if (!line.empty()) ++rows;
+    return rows;
 }
 
 bool Road::checked_out(const std::string& name) const {

@@ -6,6 +6,7 @@
 // Checkouts and checkins go through `mx`, so Morvex's trigger runner starts
 // the trigger programs; the association dialog and every message box are
 // answered by a script.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ struct Policy {
     int checkout = 1;   // 0 never prompt, 1 prompt
     int checkin = 1;    // 0 never, 1 optional requests, 2 required
     std::string record_type = "defect";
+};
+
+// One association as one side holds it: the version's object id and the
+// request's id.
+struct Association {
+    std::string oid;
+    std::string request;
+    auto operator<=>(const Association&) const = default;
 };
 
 // What one `mx` operation showed and left.
@@ -56,6 +65,17 @@ public:
     // The version names listed in a request's change set.
     std::vector<std::string> change_set_names(const std::string& request) const;
 
+    // Makes more elements in \proj.
+    void add_elements(const std::vector<std::string>& names);
+
+    // Both sides of every association, sorted: the CrmRequest hyperlinks of
+    // \proj (their from-version's object id, their to-text), and the entries
+    // of the requests' change sets (each entry's object id).
+    std::vector<Association> hyperlink_side() const;
+    std::vector<Association> change_set_side() const;
+    // How many mx_vob_object records the tracker holds.
+    int version_records() const;
+
     // Whether the element is checked out in the view.
     bool checked_out(const std::string& name) const;
 
@@ -66,7 +86,15 @@ public:
                                      const std::string& input = "");
 
 private:
-    OpRun scripted(const std::string& program, const std::vector<std::string>& args, const std::string& script);
+    OpRun scripted(const std::string& program, const std::vector<std::string>& args, const std::string& script,
+                   const std::map<std::string, std::string>& env = {});
+
+public:
+    // Runs `mx <op> <pathnames>` as op() does, with more environment.
+    OpRun op_with_env(const std::string& op, const std::vector<std::string>& elements, const std::string& script,
+                      const std::map<std::string, std::string>& env);
+
+private:
 
     tvmx_test::TempHost host_;
     std::vector<std::string> requests_;

@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include "morvex/store/status.h"
+#ifdef TVMX_HAVE_WIN_HOST
+#include "win/commit_faults.h"
+#endif
 
 namespace morvex::sql {
 
@@ -208,7 +211,13 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-    if (outer_ && !done_) db_.exec("COMMIT");
+    if (outer_ && !done_) {
+#ifdef TVMX_HAVE_WIN_HOST
+        if (win::commit_fault("morvex") == win::kCommitFull)
+            fail(kStoreDamaged, "COMMIT (" + db_.file().filename().string() + "): " + sqlite3_errstr(SQLITE_FULL));
+#endif
+        db_.exec("COMMIT");
+    }
     done_ = true;
 }
 

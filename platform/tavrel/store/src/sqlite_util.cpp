@@ -4,6 +4,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "win/commit_faults.h"
+
 namespace tavrel::sql {
 
 namespace {
@@ -134,6 +136,8 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
+    if (win::commit_fault("tavrel") == win::kCommitFull)
+        throw StoreError("tracker store access failed: database or disk is full");
     exec(db_, "COMMIT");
     done_ = true;
 }
