@@ -185,13 +185,26 @@ int mount_all(const char* options, const char* region) {
 
 }  // namespace
 
+namespace {
+
+// The region asked for; NULL or "" is the host's default region.
+int region_or_default(const char*& region) {
+    if (region && *region) return 0;
+    return rgy_get_default_region(&region);
+}
+
+}  // namespace
+
 extern "C" int mntrpc_mount_tag(const char* tag, const char* options, const char* flags) {
+    return mntrpc_mount_region_tag(tag, nullptr, options, flags);
+}
+
+extern "C" int mntrpc_mount_region_tag(const char* tag, const char* region, const char* options, const char* flags) {
     tag = tag ? tag : "";
     options = options ? options : "";
     flags = flags ? flags : "";
     trace("mntrpc_mount_tag:tag:%s, options:%s\n flags:%s\n", tag, options, flags);
-    const char* region = nullptr;
-    if (int rc = rgy_get_default_region(&region)) return rc;
+    if (int rc = region_or_default(region)) return rc;
 
     if (wants_all(flags)) {
         if (int rc = strip_all_flag(flags)) return rc;
@@ -458,11 +471,14 @@ int umount_all(const char* region) {
 }  // namespace
 
 extern "C" int mntrpc_umount_tag(const char* tag, const char* flags) {
+    return mntrpc_umount_region_tag(tag, nullptr, flags);
+}
+
+extern "C" int mntrpc_umount_region_tag(const char* tag, const char* region, const char* flags) {
     tag = tag ? tag : "";
     flags = flags ? flags : "";
     trace("mntrpc_umount_tag:tag:%s flags:%s\n", tag, flags);
-    const char* region = nullptr;
-    if (int rc = rgy_get_default_region(&region)) return rc;
+    if (int rc = region_or_default(region)) return rc;
     if (wants_all(flags)) {
         if (int rc = strip_all_flag(flags)) return rc;
         return umount_all(region);

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "morvex/imsg.h"
+#include "morvex/rgy.h"
+#include "morvex/vob_obj.h"
 #include "foundation/os_user.h"
 #include "morvex/vob_ob.h"
 #include "morvex/vob_object.h"
@@ -143,15 +145,45 @@ void MXL_Vob::resolve_by_tag_name(GCL_Status& status, const GCL_String& tag_name
     rep()->initialise(status);
 }
 
+void MXL_Vob::resolve_replica(GCL_Status& status, const MXL_Oid& replica) {
+    MXL_Uuid uuid(replica);
+    int rc = vob_ob_register_replica(&uuid.raw(), &TBS_UUID_NULL, nullptr, nullptr, 0, &rep()->vob);
+    if (rc != 0) {
+        status.set(rc);
+        rep()->reset();
+        return;
+    }
+    rep()->initialise(status);
+}
+
+namespace {
+
+// A tag name means the same VOB in every region only by accident: a tag of
+// another region than the host's default is found by that region's entry.
+bool in_default_region(const GCL_String& region) {
+    const char* default_region = nullptr;
+    return region.length() == 0 ||
+           (rgy_get_default_region(&default_region) == 0 && region.compare(GCL_String(default_region)) == 0);
+}
+
+}  // namespace
+
 MXL_Vob::MXL_Vob(GCL_Status& status, const MXL_VobTag& tag) : GCL_Handle<MXL_VobRep>(new MXL_VobRep()) {
     GCL_ImsgCapture capture(status);
-    GCL_String name;
+    GCL_String name, region;
     tag.tag_name(status, name);
+    if (status.ok()) tag.region(status, region);
     if (status.failed()) {
         rep()->reset();
         return;
     }
-    resolve_by_tag_name(status, name);
+    if (in_default_region(region)) {
+        resolve_by_tag_name(status, name);
+        return;
+    }
+    MXL_Oid replica;
+    tag.replica_oid(status, replica);
+    resolve_replica(status, replica);
 }
 
 MXL_Vob::MXL_Vob(GCL_Status& status, const MXL_ObjSelector& selector)
@@ -175,9 +207,10 @@ MXL_Vob::MXL_Vob(GCL_Status& status, const vob_t& vob) : GCL_Handle<MXL_VobRep>(
 MXL_Vob::MXL_Vob(GCL_Status& status, const MXL_Oid& id, bool is_replica)
     : GCL_Handle<MXL_VobRep>(new MXL_VobRep()) {
     GCL_ImsgCapture capture(status);
-    // A replica UUID and a VOB id of the same 16 bytes resolve alike here:
-    // the platform looks the bytes up as family and as replica.
-    (void)is_replica;
+    if (is_replica) {
+        resolve_replica(status, id);
+        return;
+    }
     int scratch = 0;
     int rc = vob_ob_vob_oid_to_vobh(&id.raw(), &rep()->vob, &scratch);
     if (rc != 0) {
@@ -191,13 +224,25 @@ MXL_Vob::MXL_Vob(GCL_Status& status, const MXL_Oid& id, bool is_replica)
 MXL_Vob::MXL_Vob(GCL_Status& status, const MXL_RegistryEntryTag& entry)
     : GCL_Handle<MXL_VobRep>(new MXL_VobRep()) {
     GCL_ImsgCapture capture(status);
-    GCL_String name;
+    GCL_String name, region;
     entry.tag_name(status, name);
+    if (status.ok()) entry.region(status, region);
     if (status.failed()) {
         rep()->reset();
         return;
     }
-    resolve_by_tag_name(status, name);
+    if (in_default_region(region)) {
+        resolve_by_tag_name(status, name);
+        return;
+    }
+    MXL_VobTag tag(status, name, region);
+    if (status.failed()) {
+        rep()->reset();
+        return;
+    }
+    MXL_Oid replica;
+    tag.replica_oid(status, replica);
+    resolve_replica(status, replica);
 }
 
 // ---- accessors

@@ -243,12 +243,15 @@ bool MXL_VobTag::is_mounted(GCL_Status& status) const {
            vob_utl_is_mounted_vob_pname(rep()->tag_name.c_str()) != 0;
 }
 
+// The tag's own region: a tag of another region than the default must not
+// mount or unmount the default region's VOB of the same name.
 void MXL_VobTag::mount(GCL_Status& status) const {
     GCL_ImsgCapture capture(status);
-    status.set(mntrpc_mount_tag(rep() ? rep()->tag_name.c_str() : "", "", ""));
+    status.set(mntrpc_mount_region_tag(rep() ? rep()->tag_name.c_str() : "", rep() ? rep()->region.c_str() : "", "",
+                                       ""));
 }
 
 void MXL_VobTag::unmount(GCL_Status& status) const {
     GCL_ImsgCapture capture(status);
-    status.set(mntrpc_umount_tag(rep() ? rep()->tag_name.c_str() : "", ""));
+    status.set(mntrpc_umount_region_tag(rep() ? rep()->tag_name.c_str() : "", rep() ? rep()->region.c_str() : "", ""));
 }

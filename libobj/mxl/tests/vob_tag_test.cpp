@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "hodra/mount_table.h"
 #include "morvex/store/store.h"
 #include "morvex/vob_utl.h"
 #include "mxl/mxl_registry_entry.h"
@@ -164,6 +165,56 @@ TEST_F(VobTags, MountedOnlyInTheDefaultRegion) {
     morvex_test_fail_call("rgy_get_default_region", 1006, 0);
     EXPECT_FALSE(tag.is_mounted(status));
     EXPECT_EQ(status.code(), 1006);
+}
+
+// A tag of another region mounts and unmounts the VOB that region's entry
+// names, also where the default region has a tag of the same name.
+TEST_F(VobTags, MountsTheVobOfItsOwnRegion) {
+    for (const char* tag : {"\\vt-shared", "\\vt-other"})
+        if (!store().find_vob_tag(tag)) store().create_vob(tag, "region test", true, "");
+    GCL_Status status;
+    MXL_VobTag other(status, GCL_String("\\vt-other"));
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    GCL_String global_path;
+    other.global_path(status, global_path);
+    MXL_Oid other_replica, shared_replica;
+    other.replica_oid(status, other_replica);
+    MXL_VobTag(status, GCL_String("\\vt-shared")).replica_oid(status, shared_replica);
+    ensure_region("vt-r4");
+    for (const char* name : {"\\vt-shared", "\\vt-r4-only"})
+        ASSERT_EQ(add_entry(RGY_KIND_VOB_TAG, "vt-r4",
+                            {{RGY_KEY_TAG_NAME, name}, {RGY_KEY_REPLICA_UUID, other_replica.to_str().c_str()},
+                             {RGY_KEY_HOST, "h"}, {RGY_KEY_GLOBAL_PATH, global_path.c_str()},
+                             {RGY_KEY_ACCESS, "public"}, {RGY_KEY_MOUNT_OPTIONS, ""}}),
+                  0);
+    hodra::MountTable mounts;
+    auto mounted_replica = [&](const char* point) {
+        auto entry = mounts.find(point);
+        return entry ? MXL_Oid(*reinterpret_cast<const tbs_oid_t*>(entry->replica.data())) : MXL_Oid();
+    };
+
+    for (const char* name : {"\\vt-r4-only", "\\vt-shared"}) {
+        SCOPED_TRACE(name);
+        MXL_VobTag in_r4(status, GCL_String(name), GCL_String("vt-r4"));
+        ASSERT_EQ(status.code(), 0) << text_of(status);
+        in_r4.mount(status);
+        ASSERT_EQ(status.code(), 0) << text_of(status);
+        EXPECT_TRUE(mounted_replica(name) == other_replica);
+        in_r4.unmount(status);
+        EXPECT_EQ(status.code(), 0) << text_of(status);
+        EXPECT_FALSE(mounts.is_mounted(name));
+    }
+
+    // Each region's tag of one name takes only its own VOB down.
+    MXL_VobTag shared(status, GCL_String("\\vt-shared")), shared_r4(status, GCL_String("\\vt-shared"), GCL_String("vt-r4"));
+    shared.mount(status);
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    shared_r4.unmount(status);
+    EXPECT_NE(status.code(), 0);
+    EXPECT_TRUE(mounted_replica("\\vt-shared") == shared_replica);
+    shared.unmount(status);
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_FALSE(mounts.is_mounted("\\vt-shared"));
 }
 
 }  // namespace

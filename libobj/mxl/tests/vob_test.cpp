@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "foundation/os_user.h"
+#include "morvex/rgy.h"
 #include "morvex/store/store.h"
+#include "morvex/testing.h"
 #include "morvex/vob_ob.h"
 #include "mxl/mxl_event.h"
 #include "mxl/mxl_registry_entry.h"
@@ -113,6 +115,76 @@ TEST_F(Vobs, ResolvesTheSameVobEveryWay) {
     MXL_ObjSelector own = by_tag.selector();
     EXPECT_EQ(own.kind(), 4);
     EXPECT_STREQ(own.name().c_str(), kTag);
+}
+
+// A replica id is registered with the platform as a replica: a VOB's
+// family id of the same form is no replica and resolves only as a VOB id.
+TEST_F(Vobs, AReplicaIdIsRegisteredAsAReplica) {
+    MXL_Vob by_tag = resolve(kTag);
+    auto record = *store().find_vob_tag(kTag);
+    GCL_Status status;
+    MXL_Oid family(status, GCL_String(record.family.to_string().c_str()));
+    struct Case {
+        const MXL_Oid* id;
+        bool is_replica;
+        int code;
+        std::size_t registered;
+    };
+    const Case cases[] = {{&by_tag.replica_oid(), true, 0, 1}, {&family, true, TBS_ST_NOT_FOUND, 1},
+                          {&family, false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id->to_str().c_str()) + (c.is_replica ? " as replica" : " as VOB id"));
+        morvex_test_record_calls(1);
+        morvex_test_clear_calls();
+        MXL_Vob vob(status, *c.id, c.is_replica);
+        EXPECT_EQ(morvex_test_call_count("vob_ob_register_replica"), c.registered);
+        morvex_test_record_calls(0);
+        EXPECT_EQ(status.code(), c.code) << text_of(status);
+        EXPECT_EQ(vob.is_null(), c.code != 0);
+        if (c.code == 0) {
+            EXPECT_TRUE(vob == by_tag);
+        }
+    }
+}
+
+// A tag, or a tag entry, of another region resolves the VOB that region's
+// entry names, not the default region's VOB of the same name.
+TEST_F(Vobs, TagsOfAnotherRegionResolveThatRegionsVob) {
+    ensure_vob("\\vb-other");
+    MXL_Vob own = resolve(kTag), other = resolve("\\vb-other");
+    mxl_test::ensure_region("vb-r2");
+    ASSERT_EQ(mxl_test::add_entry(RGY_KIND_VOB_TAG, "vb-r2",
+                                  {{RGY_KEY_TAG_NAME, kTag},
+                                   {RGY_KEY_REPLICA_UUID, other.replica_oid().to_str().c_str()},
+                                   {RGY_KEY_HOST, "h"}, {RGY_KEY_GLOBAL_PATH, "/elsewhere"},
+                                   {RGY_KEY_ACCESS, "public"}, {RGY_KEY_MOUNT_OPTIONS, ""}}),
+              0);
+    GCL_Status status;
+    MXL_VobTag in_r2(status, GCL_String(kTag), GCL_String("vb-r2"));
+    ASSERT_EQ(status.code(), 0) << text_of(status);
+    MXL_Vob from_tag(status, in_r2);
+    EXPECT_EQ(status.code(), 0) << text_of(status);
+    EXPECT_TRUE(from_tag == other);
+
+    struct Case {
+        const char* region;
+        const MXL_Vob* expected;
+    };
+    for (const Case& c : {Case{"vb-r2", &other}, Case{"", &own}}) {
+        SCOPED_TRACE(c.region);
+        auto* rep = new MXL_RegistryEntryTagRep();
+        rep->set_tag_name(GCL_String(kTag));
+        rep->set_region(GCL_String(c.region));
+        MXL_Vob from_entry(status, MXL_RegistryEntryTag(rep));
+        EXPECT_EQ(status.code(), 0) << text_of(status);
+        EXPECT_TRUE(from_entry == *c.expected);
+    }
+    auto* rep = new MXL_RegistryEntryTagRep();
+    rep->set_tag_name(GCL_String("\\vb-nowhere"));
+    rep->set_region(GCL_String("vb-r2"));
+    MXL_Vob missing(status, MXL_RegistryEntryTag(rep));
+    EXPECT_EQ(status.code(), 1002);
+    EXPECT_TRUE(missing.is_null());
 }
 
 TEST_F(Vobs, FailedResolvesGiveANullHandle) {

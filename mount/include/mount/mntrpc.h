@@ -19,10 +19,14 @@ extern "C" {
 // privileged caller) replace the registry's; `flags` containing " -a "
 // mount every public tag of the region whose options lack "noauto".
 int mntrpc_mount_tag(const char* tag, const char* options, const char* flags);
+// The same for the tag of `region` (NULL or "": the default region).
+int mntrpc_mount_region_tag(const char* tag, const char* region, const char* options, const char* flags);
 // Mounts the tag of one registry entry.
 int mntrpc_mount1_tag(const char* options, const rgy_entry_t* entry, const char* region);
 // Unmounts the tag (flags with " -a ": every mounted VOB tag).
 int mntrpc_umount_tag(const char* tag, const char* flags);
+// The same for the tag of `region` (NULL or "": the default region).
+int mntrpc_umount_region_tag(const char* tag, const char* region, const char* flags);
 int mntrpc_umount1_tag(const rgy_entry_t* entry, const char* region);
 // Unmounts a mounted pathname that has no registry entry.
 int mntrpc_umount1_tag_noent(const char* pathname);

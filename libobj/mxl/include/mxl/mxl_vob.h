@@ -113,11 +113,14 @@ public:
     MXL_Vob();   // the nil body
     // Each resolves a platform VOB handle and initialises a new body; on
     // failure the status holds the code and the body is reset (is_null).
+    // A tag (or tag entry) of the default region is resolved by its name,
+    // one of another region by that region's entry (its replica).
     MXL_Vob(GCL_Status& status, const MXL_VobTag& tag);
     // Kinds 1 (pathname) and 4 (VOB) only; others: 1072 and main message 28.
     MXL_Vob(GCL_Status& status, const MXL_ObjSelector& selector);
     MXL_Vob(GCL_Status& status, const vob_t& vob);
-    // is_replica false: the VOB's id; true: a replica UUID of the same 16 bytes.
+    // is_replica false: the VOB's id; true: a replica UUID of the same 16
+    // bytes, registered with the platform (vob_ob_register_replica).
     MXL_Vob(GCL_Status& status, const MXL_Oid& id, bool is_replica);
     MXL_Vob(GCL_Status& status, const MXL_RegistryEntryTag& entry);
     MXL_Vob(MXL_VobRep* rep) : GCL_Handle<MXL_VobRep>(rep) {}
@@ -159,6 +162,7 @@ public:
 
 private:
     void resolve_by_tag_name(GCL_Status& status, const GCL_String& tag_name);
+    void resolve_replica(GCL_Status& status, const MXL_Oid& replica);
 
 protected:
     // The body, or the nil body when the handle holds none.

@@ -73,7 +73,8 @@ public:
     // failed region query: its code in the status and false; otherwise the
     // status is cleared.
     bool is_mounted(GCL_Status& status) const;
-    // The mount library's result (already mounted or not registered: 1001).
+    // The mount library's result for the tag of the body's region (already
+    // mounted or not registered: 1001).
     void mount(GCL_Status& status) const;
     void unmount(GCL_Status& status) const;
 };

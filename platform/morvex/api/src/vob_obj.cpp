@@ -105,10 +105,10 @@ int vob_ob_register_replica(const tbs_uuid_t* replica, const tbs_uuid_t* family,
                             vob_t* vob) {
     if (vob) *vob = 0;
     return api::guarded("vob_ob_register_replica", [&] {
-        if (!replica || !family || !vob) fail(kFailed, "vob_ob_register_replica: bad arguments");
+        if (!replica || !vob) fail(kFailed, "vob_ob_register_replica: bad arguments");
         auto tag = api::store().find_vob_by_replica(uuid_of(replica));
         if (!tag) fail(kNotFound, "No VOB has the replica " + uuid_of(replica).to_string());
-        if (tag->family != uuid_of(family))
+        if (family && !tbs_uuid_is_null(family) && tag->family != uuid_of(family))
             fail(kNotFound, "The replica " + tag->replica.to_string() + " is not of the VOB family " +
                                 uuid_of(family).to_string());
         api::vob_of(api::vob_handle(tag->replica));   // opens it, so a damaged store fails here

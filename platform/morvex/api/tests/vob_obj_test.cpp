@@ -137,6 +137,12 @@ TEST_F(VobObjects, PathnamesEventsNamesAndIds) {
     tbs_uuid_gen(&wrong);
     EXPECT_EQ(vob_ob_register_replica(&replica, &wrong, "", "", 0, &again), TBS_ST_NOT_FOUND);
     EXPECT_EQ(again, 0u);
+    // Without a family (the null UUID, or none) the replica's own is taken.
+    ASSERT_EQ(vob_ob_register_replica(&replica, &TBS_UUID_NULL, nullptr, nullptr, 0, &again), 0);
+    EXPECT_EQ(again, vob_);
+    ASSERT_EQ(vob_ob_register_replica(&replica, nullptr, nullptr, nullptr, 0, &again), 0);
+    EXPECT_EQ(again, vob_);
+    EXPECT_EQ(vob_ob_register_replica(&wrong, &TBS_UUID_NULL, nullptr, nullptr, 0, &again), TBS_ST_NOT_FOUND);
 }
 
 TEST(FileSystemObjects, CreatedOnlyAsTheCallersOwnIdentity) {

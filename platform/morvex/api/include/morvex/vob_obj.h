@@ -15,9 +15,11 @@ extern "C" {
 // TBS_ST_NOT_FOUND when no registered VOB has that storage.
 int vob_ob_stg_pname_to_vob_uuid(const char* storage_path, tbs_uuid_t* out);
 
-// A handle of the VOB replica registered with that replica and family UUID.
-// Host and global path are those of the registry entry (not checked here).
-// TBS_ST_NOT_FOUND for a replica of no registered VOB.
+// A handle of the VOB replica registered with that replica and family UUID;
+// a null family (NULL or TBS_UUID_NULL) takes the replica's own. Host and
+// global path are those of the registry entry (NULL: not given; not checked
+// here). TBS_ST_NOT_FOUND for a replica of no registered VOB, or of another
+// family than the one given.
 int vob_ob_register_replica(const tbs_uuid_t* replica, const tbs_uuid_t* family, const char* host,
                             const char* global_path, int flag, vob_t* vob);
 
