@@ -184,8 +184,7 @@ void MXL_FileSysObjRep::set_mode(GCL_Status& status, const int& new_mode, const 
     GCL_ImsgCapture capture(status);
     MXL_EventInfo event(comment, vob);
     GCL_String view = view_tag_text();
-    int rc = vob_obj_protect(vob.vob_handle(), dbid, 0, 0, 0, -1, -1, 4095, new_mode, view.c_str(), &event.record());
-    if (rc != 0) status.set(rc);
+    status.set(vob_obj_protect(vob.vob_handle(), dbid, 0, 0, 0, -1, -1, 4095, new_mode, view.c_str(), &event.record()));
 }
 
 // ---- printing

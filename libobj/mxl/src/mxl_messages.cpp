@@ -127,5 +127,12 @@ const char* const mxl_view_set_name = "mxl/view";
 void mxl_log_internal(const char* set_name, const msg_table* table, int position, const char* source, int line,
                       int value, const GCL_Status& status) {
     GCL_String text = status.text();
+    if (status.capture_depth() == 0)
+        return tbs_log_int_error(set_name, table, position, source, line, 0, value, text.c_str());
+    // The caller's status is capturing: the line the platform shows for the
+    // entry would join it, and a successful call would carry an error line.
+    // The entry goes to the log alone.
+    GCL_Status log_only;
+    GCL_ImsgCapture capture(log_only);
     tbs_log_int_error(set_name, table, position, source, line, 0, value, text.c_str());
 }

@@ -410,6 +410,7 @@ void MXL_Vob::views(GCL_Status& status, GCL_HandleList& out) const {
     GCL_ImsgCapture capture(status);
     MXL_VobCursor cursor(*this);
     out.clear();
+    status.clear();
     do {
         dbid_t views[32];
         int count = 0;

@@ -261,10 +261,10 @@ TEST(FileSysObj, ProtectionMode) {
     EXPECT_EQ(status.code(), 0);
     EXPECT_EQ(mode & 07777, 0600);
 
-    // A successful set_mode leaves an earlier code where it was.
+    // A successful set_mode leaves a clean status after an earlier failure.
     status.set(42);
     element.set_mode(status, 0644, GCL_String());
-    EXPECT_EQ(status.code(), 42);
+    EXPECT_EQ(status.code(), 0);
     element.mode(status, mode);
     EXPECT_EQ(mode & 07777, 0644);
 

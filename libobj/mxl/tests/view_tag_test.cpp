@@ -126,6 +126,7 @@ TEST_F(ViewTags, AFailedCursorCloseIsLoggedAndLeavesTheStatus) {
     MXL_ViewTag tag(status, GCL_String("vt-dyn"));
     morvex_test_clear_faults();
     EXPECT_EQ(status.code(), 0);
+    EXPECT_EQ(text_of(status), "");   // the log has the entry, the status nothing of it
     EXPECT_FALSE(tag.is_null());
     std::string logged = tvmx_test::read_file(log).substr(logged_before);
     EXPECT_NE(logged.find("libobj/mxl"), std::string::npos) << logged;

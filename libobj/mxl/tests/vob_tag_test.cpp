@@ -2,6 +2,7 @@
 // mount library.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "hodra/mount_table.h"
@@ -55,6 +56,27 @@ TEST_F(VobTags, LoadsTheTagAndItsVobObject) {
     EXPECT_EQ(status.code(), 0) << text_of(status);
     EXPECT_STREQ(by_family.tag_name.c_str(), "\\vt-proj");
     EXPECT_EQ(morvex_test_open_cursors(), cursors_at_start_);
+}
+
+TEST_F(VobTags, AFailedCursorCloseOfASuccessfulLookupGoesToTheLogAlone) {
+    GCL_Status status;
+    MXL_Oid replica;
+    MXL_VobTag(status, GCL_String("\\vt-proj")).replica_oid(status, replica);
+    struct Lookup {
+        const char* name;
+        std::function<MXL_VobTag(GCL_Status&)> load;
+    };
+    for (const Lookup& lookup : {Lookup{"by name", [](GCL_Status& s) { return MXL_VobTag(s, GCL_String("\\vt-proj")); }},
+                                 Lookup{"by replica", [&](GCL_Status& s) { return MXL_VobTag(s, replica); }}}) {
+        morvex_test_fail_call("rgy_close_cursor", 1006, 1);
+        GCL_Status after_failure(3);
+        MXL_VobTag tag = lookup.load(after_failure);
+        morvex_test_clear_faults();
+        EXPECT_FALSE(tag.is_null()) << lookup.name;
+        EXPECT_EQ(after_failure.code(), 0) << lookup.name;
+        EXPECT_EQ(text_of(after_failure), "") << lookup.name;
+    }
+    cursors_at_start_ = morvex_test_open_cursors();   // the ones left open by the faults
 }
 
 TEST_F(VobTags, FromARegistryEntryAsTagAndAsRegistryEntry) {

@@ -363,11 +363,11 @@ TEST_F(Vobs, ViewsWorkingInTheVobGoOnPastAViewWithoutTag) {
     EXPECT_EQ(names, (std::vector<std::string>{"vb-view-a", "vb-view-b"}));
     EXPECT_EQ(morvex_test_open_cursors(), open_before);
 
-    // Success leaves the status as it came.
+    // Success leaves a clean status, whatever code the caller's status held.
     MXL_Vob plain = resolve(kTag);
-    GCL_Status kept(42);
-    plain.views(kept, views);
-    EXPECT_EQ(kept.code(), 42);
+    GCL_Status earlier(42);
+    plain.views(earlier, views);
+    EXPECT_EQ(earlier.code(), 0);
     EXPECT_EQ(views.Length(), 0u);
 }
 

@@ -38,7 +38,7 @@ public:
     void make_selector(GCL_Status& status, const MXL_ViewTag& view_tag, MXL_ObjSelector& out) const override;
     // The protection mode (the file-status record's mode word).
     virtual void mode(GCL_Status& status, int& out) const;
-    // Sets the protection mode; success leaves the status as it was.
+    // Sets the protection mode; success clears the status.
     virtual void set_mode(GCL_Status& status, const int& mode, const GCL_String& comment) const;
 
     // The pathname in the view without the version extension; on failure

@@ -76,6 +76,7 @@ extern const char* const mxl_main_set_name;   // "libobj/mxl" (main and registry
 extern const char* const mxl_view_set_name;   // "mxl/view"
 
 // Writes an internal-error log entry for a failed platform result `value`
-// with the caller's messages (`status.text()`); the status is not changed.
+// with the caller's messages (`status.text()`); the status is not changed,
+// and a status that is capturing messages does not get the entry's line.
 void mxl_log_internal(const char* set_name, const msg_table* table, int position, const char* source, int line,
                       int value, const GCL_Status& status);

@@ -151,7 +151,7 @@ public:
     // A missing object (platform success with 0): 1002 and main message 35.
     void well_known_object(GCL_Status& status, const int& number, dbid_t& out) const;
     // The view tags of the views working in the VOB; a view without tag
-    // gives 1055 and the listing goes on. Success leaves the status as it came.
+    // gives 1055 and the listing goes on. Success clears the status.
     void views(GCL_Status& status, GCL_HandleList& out) const;
     // The VOB's selector; empty when there is none.
     MXL_ObjSelector selector() const;
