@@ -9,6 +9,7 @@
 #include "morvex/strutl.h"
 #include "morvex/vob_obj.h"
 #include "morvex/vob_object.h"
+#include "morvex/vob_type.h"
 #include "morvex/vob_utl.h"
 #include "mxl/mxl_info_stg.h"
 #include "mxl/mxl_messages.h"
@@ -159,10 +160,17 @@ void MXL_VobObjectRep::lock_info(GCL_Status& status, MXL_LockInfo& out) const {
     }
     if (rc != 0) return status.set(rc);
     vob_eventh_t event = 0;
-    // Types of this platform are never global, so the lock event is the object's own.
-    rc = vob_obj_find_eventh(vob.vob_handle(), dbid, 5, &event);
+    vob_t event_vob = vob.vob_handle();
+    rc = vob_obj_find_eventh(event_vob, dbid, 5, &event);
+    if (rc == TBS_ST_NOT_FOUND) {
+        // A local copy of a global type is locked through its global
+        // definition, whose VOB holds the lock event.
+        dbid_t global_type = 0;
+        rc = vob_type_find_gtype(vob.vob_handle(), dbid, &event_vob, &global_type);
+        if (rc == 0) rc = vob_obj_find_eventh(event_vob, global_type, 5, &event);
+    }
     if (rc != 0) return status.set(rc);
-    out = MXL_LockInfo(lock.info(), MXL_Event(vob.vob_handle(), event), true);
+    out = MXL_LockInfo(lock.info(), MXL_Event(event_vob, event), true);
     status.clear();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "morvex/store/store.h"
+#include "morvex/testing.h"
 #include "mxl/mxl_vob_object.h"
 #include "mxl/mxl_vob_tag.h"
 #include "mxl_test_host.h"
@@ -126,6 +127,52 @@ TEST(VobObject, LocksOfAnObject) {
     EXPECT_FALSE(object.is_obsolete(status));
     EXPECT_FALSE(object.is_guarded(status));
     EXPECT_EQ(status.code(), 0);
+}
+
+// A lock whose event the object lacks is found through the object's global
+// type, when the object is a type.
+TEST(VobObject, ALockEventTheObjectLacksComesFromItsGlobalType) {
+    MXL_VobObject file = element();
+    morvex::TypeRecord record;
+    record.object.mtype = morvex::kMtLabelType;
+    record.object.name = "LOCKED_LABEL";
+    dbid_t label_type = store().vob(kTag).create_type(record, morvex::EventInfo::current("a label type"));
+    GCL_Status status;
+    MXL_VobObject type(status, fixture().vob, label_type);
+    MXL_LockInfo wanted;
+    wanted.set_comment(GCL_String("type hold"));
+    for (const MXL_VobObject* object : {&type, &file}) {
+        object->lock(status, wanted, false);
+        ASSERT_EQ(status.code(), 0) << text_of(status);
+    }
+
+    struct Case {
+        const char* what;
+        const MXL_VobObject& object;
+        int first_lookup;   // what the object's own lock-event lookup gives
+        int code;
+        std::size_t global_lookups;
+    } cases[] = {
+        {"a type", type, TBS_ST_NOT_FOUND, 0, 1},
+        {"an element", file, TBS_ST_NOT_FOUND, TBS_ST_NOT_FOUND, 1},   // no global type to ask
+        {"another failure", type, TBS_ST_BUSY, TBS_ST_BUSY, 0},
+    };
+    for (const Case& c : cases) {
+        morvex_test_record_calls(1);
+        morvex_test_clear_calls();
+        morvex_test_fail_call("vob_obj_find_eventh", c.first_lookup, 1);
+        MXL_LockInfo info;
+        c.object.lock_info(status, info);
+        morvex_test_clear_faults();
+        EXPECT_EQ(status.code(), c.code) << c.what << ": " << text_of(status);
+        EXPECT_EQ(morvex_test_call_count("vob_type_find_gtype"), c.global_lookups) << c.what;
+        morvex_test_record_calls(0);
+        if (c.code == 0) {
+            MXL_Event event = info.event();
+            EXPECT_STREQ(event.info(status)->comment().c_str(), "type hold") << c.what;
+        }
+    }
+    for (const MXL_VobObject* object : {&type, &file}) object->unlock(status, GCL_String());
 }
 
 TEST(VobObject, CommentsOwnerAndUpdateRequests) {

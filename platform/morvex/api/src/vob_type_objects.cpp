@@ -87,6 +87,15 @@ int vob_type_get_globalness(vob_t vob, dbid_t type, int* out) {
     });
 }
 
+int vob_type_find_gtype(vob_t vob, dbid_t type, vob_t* global_vob, dbid_t* global_type) {
+    return morvex::api::guarded("vob_type_find_gtype", [&] {
+        if (!global_vob || !global_type) fail(morvex::kFailed, "vob_type_find_gtype: bad arguments");
+        (void)type_of(vob, type);
+        *global_vob = vob;
+        *global_type = type;
+    });
+}
+
 int vob_type_get_master_kind(vob_t vob, dbid_t type, int* out) {
     if (out) *out = 0;
     return morvex::api::guarded("vob_type_get_master_kind", [&] {

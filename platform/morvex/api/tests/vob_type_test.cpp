@@ -104,6 +104,18 @@ TEST_F(TypeCalls, TypeManagers) {
     EXPECT_EQ(vob_type_find_mgr_name(vob_, hltype_, &owner, sizeof name, name), TBS_ST_NOT_FOUND);
 }
 
+TEST_F(TypeCalls, EveryTypeIsItsOwnGlobalDefinition) {
+    vob_t global_vob = 0;
+    dbid_t global_type = 0;
+    ASSERT_EQ(vob_type_find_gtype(vob_, hltype_, &global_vob, &global_type), 0);
+    EXPECT_EQ(global_vob, vob_);
+    EXPECT_EQ(global_type, hltype_);
+    dbid_t root = 0;
+    ASSERT_EQ(vob_ob_get_wk_obj(vob_, 2, &root), 0);
+    EXPECT_EQ(vob_type_find_gtype(vob_, root, &global_vob, &global_type), TBS_ST_NOT_FOUND);   // no type
+    EXPECT_EQ(vob_type_find_gtype(vob_, hltype_, nullptr, &global_type), TBS_ST_ERROR);
+}
+
 TEST_F(TypeCalls, Rename) {
     vob_event_info_t event{};
     EXPECT_EQ(vob_obj_set_name(vob_, hltype_, 0, "Renamed", nullptr, &event, 0, 0), 0);

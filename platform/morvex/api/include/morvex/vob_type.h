@@ -31,6 +31,12 @@ int vob_obj_set_name(vob_t vob, dbid_t object, int flag, const char* new_name, c
 int vob_type_get_globalness(vob_t vob, dbid_t type, int* out);
 int vob_type_get_master_kind(vob_t vob, dbid_t type, int* out);
 
+// The global definition of a type: the VOB and the type there that this
+// type is a local copy of. No VOB of this platform takes its types from
+// another, so every type is its own global definition (the same VOB handle
+// and dbid). TBS_ST_NOT_FOUND for an object that is no type.
+int vob_type_find_gtype(vob_t vob, dbid_t type, vob_t* global_vob, dbid_t* global_type);
+
 // The direct supertype of an element type, with the listing protocol: the
 // first call (cursor 0) gives the supertype (count 1) and a non-zero cursor,
 // the next gives count 0 and closes the cursor. A type without supertype
