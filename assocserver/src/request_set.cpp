@@ -114,6 +114,11 @@ com::Ptr<IDispatch> CCrmRequestSet::GetRequestFromHyperlink(IMxHyperlink* hyperl
         if (!record) com::raise_error(E_NOINTERFACE);
         return com::Ptr<IDispatch>(record.get());
     } catch (const com::AutomationError& error) {
+        // A record the tracker has not (any more): the association went with
+        // it, and the hyperlink names nothing to list. Left out, so that it
+        // keeps no checkout, checkin or uncheckout of the version from going
+        // on; a record that cannot be read for any other reason still fails.
+        if (error.CalleeError() == TAVREL_E_NORECORD || error.Error() == TAVREL_E_NORECORD) return nullptr;
         throw CExceptionMsg(FailureOrOutOfMemory(error), kMsgEntityMissing,
                             {from_text.view(), to_text.view(), tavrel::DatabaseName(session), ErrorText(error)});
     }
@@ -152,6 +157,7 @@ HRESULT CCrmRequestSet::get_RequestList(IUnknown* Session, VARIANT* pRequestList
         VariantArrayBuilder builder(kBatchSize, 0);
         WalkHyperlinks(links.get(), [&](IMxHyperlink* hyperlink) {
             com::Ptr<IDispatch> record = GetRequestFromHyperlink(hyperlink, session.get());
+            if (!record) return true;
             VARIANT element;
             element.vt = VT_DISPATCH;
             element.pdispVal = record.get();

@@ -54,7 +54,8 @@ public:
     void AssociateRequest(RecordTexts& record);
     // Removes every CrmRequest hyperlink of the version that names the record (111, 112, 113, 118).
     void RemoveAssociatedHlinks(RecordTexts& record);
-    // The Tavrel record that a CrmRequest hyperlink names (113, 101).
+    // The Tavrel record that a CrmRequest hyperlink names (113, 101); null when
+    // the tracker says it has no such record (it was deleted).
     static com::Ptr<IDispatch> GetRequestFromHyperlink(IMxHyperlink* hyperlink, IDispatch* session);
 
 protected:

@@ -232,7 +232,11 @@ com::Variant SessionObject::Call(DISPID id, const std::vector<com::Variant>& arg
             std::u16string type = arg_text(args, 0), name = arg_text(args, 1);
             if (auto f = tracker_.Check("Get", type, name)) raise(*f);
             TvRecord* r = tracker_.Find(type, name);
-            if (!r) throw TestFault{u"no " + type + u" record " + name};
+            if (!r) {
+                // As the tracker: a known type without that record, or an unknown type.
+                bool known = type == u"defect" || type == u"mx_change_set" || type == u"mx_vob_object";
+                throw TestFault{u"no " + type + u" record " + name, known ? TAVREL_E_NORECORD : E_FAIL};
+            }
             return record_variant(tracker_, r->dbid);
         }
         case 8: {

@@ -116,9 +116,15 @@ TEST_F(RequestList, FailuresReturnNoPartialList) {
         std::string description;  // prefix
     };
     const Case cases[] = {
-        {"a hyperlink names a missing record",
-         [&] { mx.AddLink(version, u"defect", u"SAMPL00000099"); }, E_FAIL,
-         "The defect entity SAMPL00000099 doesn't exist in the SAMPL database.\r\n\r\nno defect record SAMPL00000099"},
+        {"a hyperlink names a record that cannot be read",
+         [&] {
+             mx.AddLink(version, u"defect", u"SAMPL00000099");
+             tracker.fault = [](const fakes::TvCall& call) -> std::optional<fakes::TvFault> {
+                 if (call.op == "Get" && call.detail == u"SAMPL00000099") return fakes::TvFault{false, u"disk error"};
+                 return std::nullopt;
+             };
+         },
+         E_FAIL, "The defect entity SAMPL00000099 doesn't exist in the SAMPL database.\r\n\r\ndisk error"},
         {"a hyperlink names a missing record type", [&] { mx.AddLink(version, u"task", Name(defect)); }, E_FAIL,
          "The task entity SAMPL00000001 doesn't exist in the SAMPL database."},
         {"the hyperlinks cannot be read", [&] { mx.fail_hyperlinks = E_FAIL; }, E_FAIL,
@@ -145,7 +151,21 @@ TEST_F(RequestList, FailuresReturnNoPartialList) {
         ErrorInfoSeen info = TakeErrorInfo();
         EXPECT_EQ(info.description.rfind(c.description, 0), 0u) << info.description;
         EXPECT_EQ(info.source, "TVMXIntegration.TVMXIntegration");
+        tracker.fault = nullptr;
     }
+}
+
+// A hyperlink naming a record the tracker no longer has (it was deleted) is
+// left out of the list: the association went with the record, and the
+// version's other requests are still listed.
+TEST_F(RequestList, AHyperlinkOfADeletedRecordIsLeftOut) {
+    mx.AddLink(version, u"defect", u"SAMPL00000099");
+    mx.AddLink(version, u"defect", Name(defect));
+    HRESULT hr = E_FAIL;
+    std::vector<std::u16string> names = List(hr, nullptr);
+    EXPECT_EQ(hr, S_OK) << TakeErrorInfo().description;
+    EXPECT_EQ(names, std::vector<std::u16string>{Name(defect)});
+    EXPECT_EQ(mx.LinksOf(version).size(), 2u) << "listing changes nothing";
 }
 
 TEST_F(RequestList, LogOnFailures) {

@@ -58,6 +58,8 @@ template <class F>
 HRESULT guarded(REFIID iid, F&& body) {
     try {
         return body();
+    } catch (const RecordNotFound& e) {
+        return report(iid, e.what(), TAVREL_E_NORECORD);
     } catch (const StoreError& e) {
         return report(iid, e.what());
     } catch (const com::AutomationError& e) {

@@ -82,6 +82,19 @@ TEST_F(Records, RefusalsComeBackAsTextsAndFailuresAsDescriptions) {
     EXPECT_NE(error_of([&] { get_entity("defect", "SAMPL99999999"); }).find("no defect record 'SAMPL99999999'"),
               std::string::npos);
     EXPECT_NE(error_of([&] { get_entity("nosuch", id); }).find("unknown record type 'nosuch'"), std::string::npos);
+    // A missing record of a known type has a code of its own; an unknown type has not.
+    auto code_of = [&](const std::string& type, const std::string& name) {
+        try {
+            get_entity(type, name);
+        } catch (const com::AutomationError& e) {
+            return e.CalleeError();
+        }
+        return S_OK;
+    };
+    EXPECT_EQ(code_of("defect", "SAMPL99999999"), TAVREL_E_NORECORD);
+    HRESULT unknown_type = code_of("nosuch", id);
+    EXPECT_TRUE(FAILED(unknown_type));
+    EXPECT_NE(unknown_type, TAVREL_E_NORECORD);
     EXPECT_NE(error_of([&] { com::call(session, 9, {Variant(record.get()), Variant(u"Modify")}); })
                   .find("action 'Modify' is not defined"),
               std::string::npos);

@@ -132,8 +132,8 @@ std::shared_ptr<Record> Session::get_record(const std::string& type, const std::
                      "SELECT dbid, committed FROM records WHERE record_type = ? AND display_name = ?");
     s.bind(1, type).bind(2, display_name);
     if (!s.step() || (s.integer(1) == 0 && !pending(s.integer(0))))
-        throw StoreError("there is no " + type + " record '" + display_name + "' in the Tavrel database '" +
-                         database_->name() + "'");
+        throw RecordNotFound("there is no " + type + " record '" + display_name + "' in the Tavrel database '" +
+                             database_->name() + "'");
     return std::shared_ptr<Record>(new Record(shared_from_this(), s.integer(0), type, display_name));
 }
 

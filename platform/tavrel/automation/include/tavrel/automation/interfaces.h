@@ -78,7 +78,9 @@ struct EktSession : IDispatch {
     virtual HRESULT EditEntity(EktEntity* record, BSTR action) = 0;
     // DISPID 10, slot 10: a result set of the query definition (run it with Execute).
     virtual HRESULT BuildResultSet(ITvQueryDef* query, ITvResultSet** result) = 0;
-    // DISPID 12, slot 11: the record of the type with the display name; fails when there is none.
+    // DISPID 12, slot 11: the record of the type with the display name; fails with
+    // TAVREL_E_NORECORD when the type is known but no record has that name (it
+    // was never made or was deleted), with another failure for anything else.
     virtual HRESULT GetEntity(BSTR record_type, BSTR display_name, EktEntity** record) = 0;
     // DISPID 30, slot 12: a new query definition over the record type.
     virtual HRESULT BuildQuery(BSTR record_type, ITvQueryDef** query) = 0;
@@ -90,6 +92,9 @@ struct EktSession : IDispatch {
 protected:
     ~EktSession() = default;
 };
+
+// GetEntity: no record of the type has the display name.
+inline constexpr HRESULT TAVREL_E_NORECORD = static_cast<HRESULT>(0x80070490);  // HRESULT of ERROR_NOT_FOUND
 
 TVMX_DECLARE_INTERFACE(EktEntity, "05668712-149E-4BD4-9C97-26A9E4F1C6FB");
 struct EktEntity : IDispatch {

@@ -11,4 +11,11 @@ public:
     explicit StoreError(const std::string& description) : std::runtime_error(description) {}
 };
 
+// The record asked for by type and display name is not in the database (it
+// was never made, or it was deleted); the type itself is known.
+class RecordNotFound : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
 }  // namespace tavrel

@@ -55,7 +55,7 @@ public:
     // its dbid and display name are fixed at once. Throws StoreError for an unknown type.
     std::shared_ptr<Record> new_record(const std::string& type);
     // The committed record of `type` with `display_name` (or one this session created).
-    // Throws StoreError when the type or the record is unknown.
+    // Throws StoreError when the type is unknown, RecordNotFound when the record is.
     std::shared_ptr<Record> get_record(const std::string& type, const std::string& display_name);
     // Puts the record under edit with `action`. Throws StoreError when the action is
     // not defined for its type, the record is already under edit in this session,
