@@ -75,7 +75,13 @@ int CListCtrl::InsertItem(int index, std::string_view text) { return InsertItem(
 int CListCtrl::InsertItem(int index, std::string_view text, int image) {
     if (index < 0) return -1;
     std::size_t pos;
-    if (has_style(style::Sorted) || has_style(style::SortDescending)) {
+    if (has_style(style::Sorted) && !has_style(style::SortDescending) && ascending_) {
+        // The first item after every one that is not above the text, as the scan below finds it.
+        auto after = std::upper_bound(items_.begin(), items_.end(), text, [](std::string_view t, const ListViewItem& item) {
+            return compare_texts(item.texts[0], t) > 0;
+        });
+        pos = std::size_t(after - items_.begin());
+    } else if (has_style(style::Sorted) || has_style(style::SortDescending)) {
         bool down = has_style(style::SortDescending);
         pos = 0;
         while (pos < items_.size()) {
@@ -90,8 +96,15 @@ int CListCtrl::InsertItem(int index, std::string_view text, int image) {
     item.texts.push_back(std::string(text));
     item.image = image;
     items_.insert(items_.begin() + long(pos), std::move(item));
+    ascending_ = ascending_ && fits_order(pos);
     changed(Change::Items);
     return int(pos);
+}
+
+bool CListCtrl::fits_order(std::size_t pos) const {
+    const std::string& text = items_[pos].texts[0];
+    if (pos > 0 && compare_texts(items_[pos - 1].texts[0], text) > 0) return false;
+    return pos + 1 >= items_.size() || compare_texts(text, items_[pos + 1].texts[0]) <= 0;
 }
 
 BOOL CListCtrl::SetItemText(int index, int subItem, std::string_view text) {
@@ -100,6 +113,7 @@ BOOL CListCtrl::SetItemText(int index, int subItem, std::string_view text) {
     auto& texts = items_[std::size_t(index)].texts;
     if (texts.size() <= std::size_t(subItem)) texts.resize(std::size_t(subItem) + 1);
     texts[std::size_t(subItem)] = std::string(text);
+    if (subItem == 0) ascending_ = ascending_ && fits_order(std::size_t(index));
     changed(Change::ItemState);
     return TRUE;
 }
@@ -130,6 +144,7 @@ BOOL CListCtrl::DeleteItem(int index) {
 
 BOOL CListCtrl::DeleteAllItems() {
     items_.clear();
+    ascending_ = true;
     changed(Change::Items);
     return TRUE;
 }

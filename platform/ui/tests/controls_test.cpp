@@ -2,6 +2,7 @@
 // data exchange. No backend is involved: nothing is shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,39 @@ TEST(ListCtrl, SortedInsertSelectionAndSearch) {
     EXPECT_EQ(list.FindItem(&find), 1);   // the control's own search ignores case
     EXPECT_TRUE(list.DeleteAllItems());
     EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), -1);
+}
+
+// A sorted insert goes after every item that is not above it (ignoring
+// case), also in a long list, and also once a renamed item has left the
+// list out of order.
+TEST(ListCtrl, SortedInsertPlacesLikeAScanFromTheTop) {
+    Probe dlg;
+    ASSERT_TRUE(dlg.CreateFromTemplate(nullptr));
+    auto& list = *GetDlgItemAs<CListCtrl>(dlg, 20);
+    auto texts = [&] {
+        std::vector<std::string> all;
+        for (int i = 0; i < list.GetItemCount(); ++i) all.push_back(list.GetItemText(i, 0));
+        return all;
+    };
+    for (int i = 0; i < 200; ++i) list.InsertItem(0, "R" + std::to_string(1000 + (i * 37) % 200));
+    std::vector<std::string> shown = texts();
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(list.InsertItem(0, "r1100"), 101);   // after the equal "R1100"
+    EXPECT_EQ(list.InsertItem(0, "A"), 0);
+    EXPECT_EQ(list.InsertItem(0, "Z"), 202);
+
+    list.DeleteAllItems();
+    for (const char* text : {"b", "d", "f"}) list.InsertItem(0, text);
+    list.SetItemText(0, 0, "x");   // x, d, f: no longer in order
+    struct Case {
+        const char* text;
+        int index;
+    };
+    for (const Case& c : std::vector<Case>{{"e", 0}, {"y", 4}, {"a", 0}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(list.InsertItem(0, c.text), c.index);
+    }
+    EXPECT_EQ(texts(), (std::vector<std::string>{"a", "e", "x", "d", "f", "y"}));
 }
 
 TEST(TreeCtrl, ExpansionNotificationAndChildMarks) {

@@ -104,6 +104,10 @@ public:
 private:
     std::vector<LVCOLUMN_> columns_;
     std::vector<ListViewItem> items_;
+    // Whether items_ are in ascending order of their first texts: then a
+    // sorted insert finds its place by halving instead of a scan.
+    bool ascending_ = true;
+    bool fits_order(std::size_t pos) const;
     DWORD ex_style_ = 0;
     CImageList* images_ = nullptr;
 };
