@@ -36,7 +36,8 @@ Db::Db(const std::filesystem::path& file, bool create) : file_(file) {
 
 Db::~Db() {
     self_.reset();
-    for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
+    for (auto& [sql, stmts] : idle_)
+        for (sqlite3_stmt* stmt : stmts) sqlite3_finalize(stmt);
     if (db_) sqlite3_close(db_);
 }
 
@@ -46,9 +47,10 @@ constexpr std::size_t kMaxIdleStatements = 128;
 
 sqlite3_stmt* Db::take_prepared(std::string_view sql) {
     auto it = idle_.find(sql);
-    if (it != idle_.end()) {
-        sqlite3_stmt* stmt = it->second;
-        idle_.erase(it);
+    if (it != idle_.end() && !it->second.empty()) {
+        sqlite3_stmt* stmt = it->second.back();
+        it->second.pop_back();
+        --idle_count_;
         return stmt;
     }
     sqlite3_stmt* stmt = nullptr;
@@ -64,11 +66,15 @@ sqlite3_stmt* Db::take_prepared(std::string_view sql) {
 void Db::give_back(sqlite3_stmt* stmt) {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (idle_.size() >= kMaxIdleStatements) {
+    if (idle_count_ >= kMaxIdleStatements) {
         sqlite3_finalize(stmt);
         return;
     }
-    idle_.emplace(sqlite3_sql(stmt), stmt);
+    std::string_view text = sqlite3_sql(stmt);
+    auto it = idle_.find(text);
+    if (it == idle_.end()) it = idle_.emplace(std::string(text), std::vector<sqlite3_stmt*>()).first;
+    it->second.push_back(stmt);
+    ++idle_count_;
 }
 
 void Db::raise(int rc, std::string_view what) const {
@@ -89,6 +95,7 @@ void Db::read_before(sqlite3_stmt* stmt) {
     if (read_scopes_ > 0 && !read_open_ && sqlite3_get_autocommit(db_)) {
         exec("BEGIN");
         read_open_ = true;
+        ++snapshot_;
     }
 }
 

@@ -253,6 +253,9 @@ void Vob::load_info() {
 // --- objects ---
 
 std::optional<ObjectRecord> Vob::object(Dbid dbid) {
+    if (std::uint64_t snapshot = db_->snapshot();
+        snapshot != 0 && last_object_.snapshot == snapshot && last_object_.record.dbid == dbid)
+        return last_object_.record;
     sql::Stmt s(*db_, "SELECT dbid, oid, mtype, name, owner, grp, mode, obsolete FROM objects WHERE dbid = ?");
     s.bind(1, dbid);
     if (!s.step()) return std::nullopt;
@@ -265,6 +268,7 @@ std::optional<ObjectRecord> Vob::object(Dbid dbid) {
     r.group = s.text(5);
     r.mode = s.integer(6);
     r.obsolete = s.integer(7) != 0;
+    last_object_ = {db_->snapshot(), r};
     return r;
 }
 

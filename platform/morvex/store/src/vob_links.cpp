@@ -162,6 +162,9 @@ Dbid Vob::create_hyperlink_once(Dbid type_dbid, const ObjectRef& from, const Obj
 }
 
 std::optional<HyperlinkRecord> Vob::hyperlink(Dbid dbid) {
+    if (std::uint64_t snapshot = db_->snapshot();
+        snapshot != 0 && last_hyperlink_.snapshot == snapshot && last_hyperlink_.record.dbid == dbid)
+        return last_hyperlink_.record;
     sql::Stmt s(*db_,
                 "SELECT h.dbid, o.oid, h.type, t.name, h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, "
                 "h.to_text FROM hyperlinks h JOIN objects o ON o.dbid = h.dbid JOIN objects t ON t.dbid = h.type "
@@ -171,6 +174,7 @@ std::optional<HyperlinkRecord> Vob::hyperlink(Dbid dbid) {
     HyperlinkRecord r = hyperlink_from_row(s, 0);
     if (r.from.dbid && r.from.vob.is_null()) r.from.vob = info_.replica;
     if (r.to.dbid && r.to.vob.is_null()) r.to.vob = info_.replica;
+    last_hyperlink_ = {db_->snapshot(), r};
     return r;
 }
 
@@ -406,10 +410,9 @@ std::int64_t Vob::add_event(Dbid object_dbid, int kind, const std::string& opera
     return id;
 }
 
-std::optional<EventRecord> Vob::event(std::int64_t id) {
-    sql::Stmt s(*db_, "SELECT id, object, kind, operation, time, user, grp, host, comment FROM events WHERE id = ?");
-    s.bind(1, id);
-    if (!s.step()) return std::nullopt;
+namespace {
+
+EventRecord event_from_row(const sql::Stmt& s) {
     EventRecord r;
     r.id = s.int64(0);
     r.object = s.int64(1);
@@ -423,6 +426,15 @@ std::optional<EventRecord> Vob::event(std::int64_t id) {
     return r;
 }
 
+}  // namespace
+
+std::optional<EventRecord> Vob::event(std::int64_t id) {
+    sql::Stmt s(*db_, "SELECT id, object, kind, operation, time, user, grp, host, comment FROM events WHERE id = ?");
+    s.bind(1, id);
+    if (!s.step()) return std::nullopt;
+    return event_from_row(s);
+}
+
 IdPage Vob::events_of(Dbid object_dbid, std::int64_t after, int max) {
     IdPage page;
     if (max < 1) return page;
@@ -434,10 +446,12 @@ IdPage Vob::events_of(Dbid object_dbid, std::int64_t after, int max) {
 }
 
 std::optional<EventRecord> Vob::find_event(Dbid object_dbid, int kind) {
-    sql::Stmt s(*db_, "SELECT id FROM events WHERE object = ? AND kind = ? ORDER BY id DESC LIMIT 1");
+    sql::Stmt s(*db_,
+                "SELECT id, object, kind, operation, time, user, grp, host, comment FROM events "
+                "WHERE object = ? AND kind = ? ORDER BY id DESC LIMIT 1");
     s.bind(1, object_dbid).bind(2, kind);
     if (!s.step()) return std::nullopt;
-    return event(s.int64(0));
+    return event_from_row(s);
 }
 
 void Vob::change_comment(std::int64_t id, const std::string& comment) {

@@ -6,6 +6,7 @@
 
 #include "morvex/store/sqlite.h"
 #include "morvex/store/status.h"
+#include "morvex/store/vob.h"
 #include "tvmx_test/temp_host.h"
 
 namespace {
@@ -78,6 +79,34 @@ TEST_F(ReadScopeTest, AScopeHoldsBackNoWriterAndMayOutliveItsStore) {
     mine_.reset();
     scope.reset();   // the store is gone: nothing to end
     EXPECT_EQ(count(*other_), 1);
+}
+
+// Records a VOB answers again under one snapshot are never older than the
+// VOB's own last change, and those of another connection show once the
+// snapshot ends.
+TEST(VobReadScope, RecordsReadAgainFollowOwnChanges) {
+    tvmx_test::TempDir dir;
+    const auto storage = dir.path() / "proj.vbs";
+    const auto event = EventInfo::current();
+    Vob::create(storage, "\\proj", event);
+    Vob mine(storage), other(storage);
+    Dbid element = mine.create_element("a.c", false, "", "0", event);
+    Dbid version = mine.latest(mine.element(element)->main_branch)->dbid;
+    Dbid hltype = *mine.find_named(kMtHyperlinkType, "Merge");
+    Dbid link = mine.create_hyperlink(hltype, {mine.info().replica, version}, {}, "from", "to", event);
+    {
+        sql::ReadScope scope(mine.db());
+        EXPECT_EQ(mine.object(element)->owner, event.user);
+        EXPECT_EQ(mine.hyperlink(link)->to_text, "to");
+        mine.set_owner(element, "someone", "staff", event);
+        EXPECT_EQ(mine.object(element)->owner, "someone");
+        mine.remove_hyperlink(link, event);
+        EXPECT_FALSE(mine.hyperlink(link));
+        EXPECT_EQ(mine.object(element)->owner, "someone");
+        other.set_owner(element, "another", "staff", event);
+        EXPECT_EQ(mine.object(element)->owner, "someone");   // one snapshot while the scope lasts
+    }
+    EXPECT_EQ(mine.object(element)->owner, "another");
 }
 
 }  // namespace

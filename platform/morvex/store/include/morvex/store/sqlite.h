@@ -75,6 +75,11 @@ public:
 
     [[noreturn]] void raise(int rc, std::string_view what) const;
 
+    // The shared read transaction open under a ReadScope now, as a number
+    // never given to another; 0 when none is open. Records read under one
+    // snapshot stay true for as long as it is open.
+    std::uint64_t snapshot() const { return read_open_ ? snapshot_ : 0; }
+
 private:
     friend class Transaction;
     friend class Stmt;
@@ -87,6 +92,7 @@ private:
     void end_read();
     int read_scopes_ = 0;
     bool read_open_ = false;
+    std::uint64_t snapshot_ = 0;
     std::shared_ptr<Db*> self_ = std::make_shared<Db*>(this);   // ReadScopes see when the Db is gone
     // Found by the text without copying it: most lookups are of cached statements.
     struct TextHash {
@@ -101,7 +107,9 @@ private:
     // listing that runs one query per page prepares it once.
     sqlite3_stmt* take_prepared(std::string_view sql);
     void give_back(sqlite3_stmt* stmt);
-    std::unordered_multimap<std::string, sqlite3_stmt*, TextHash, TextEqual> idle_;
+    // Idle statements by text; a text keeps its entry once it was prepared.
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, TextEqual> idle_;
+    std::size_t idle_count_ = 0;
     sqlite3* db_ = nullptr;
     std::filesystem::path file_;
     int transaction_depth_ = 0;   // open Transaction guards on this connection

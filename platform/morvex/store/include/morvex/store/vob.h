@@ -230,6 +230,16 @@ private:
     std::filesystem::path storage_;
     std::unique_ptr<sql::Db> db_;
     VobInfo info_;
+    // The last object and hyperlink read under a snapshot (sql::Db::snapshot),
+    // answered again while it lasts: a listing asks for the same one several
+    // times per line.
+    template <typename Record>
+    struct LastRead {
+        std::uint64_t snapshot = 0;
+        Record record;
+    };
+    LastRead<ObjectRecord> last_object_;
+    LastRead<HyperlinkRecord> last_hyperlink_;
 };
 
 }  // namespace morvex
