@@ -26,7 +26,7 @@ namespace {
 
 const msg_table* main_table() { return _mxl_mxl_msg_table_adr(); }
 
-enum { kMsgNoVobForSelector = 28, kMsgNoWellKnownObject = 35 };
+enum { kMsgNoVobForSelector = 28, kMsgNoWellKnownObject = 35, kMsgCursorCloseFailed = 38 };
 
 template <class Manager>
 Manager* manager_or_assert(Manager*& member, const char* name) {
@@ -344,6 +344,30 @@ constexpr int kMaxProtectionScans = 1000;
 
 }  // namespace
 
+namespace {
+
+// A protection scan's context, released when the change is not made: after a
+// refusal (1068), a failed scan or too many rounds (the protection call ends
+// the context it takes). The context is a platform cursor of the VOB: a
+// failed release is logged as a failed cursor close; the caller's status
+// already tells why the change was not made.
+struct ScanContext {
+    vob_t vob;
+    vob_protect_context_t context = 0;
+    ~ScanContext() {
+        if (context == 0) return;
+        GCL_Status own;
+        GCL_ImsgCapture capture(own);
+        int rc = vob_ob_protectvob_release(vob, &context);
+        if (rc == 0) return;
+        own.set(rc);
+        mxl_log_internal(mxl_main_set_name, main_table(), kMsgCursorCloseFailed, "\\libobj\\mxl\\mxl_vob_rep",
+                         __LINE__, rc, own);
+    }
+};
+
+}  // namespace
+
 void MXL_Vob::protect(GCL_Status& status, const GCL_OSCredentials& given) const {
     GCL_ImsgCapture capture(status);
     GCL_OSCredentials credentials(given);
@@ -364,18 +388,18 @@ void MXL_Vob::protect(GCL_Status& status, const GCL_OSCredentials& given) const 
         if (current.has_groups() && !group_sids(status, current.groups(), old_groups)) return;
         if (!group_sids(status, credentials.groups(), new_groups)) return;
     }
-    vob_protect_context_t context = 0;
+    ScanContext scan{held()->vob};
     for (int round = 0;; ++round) {
         int allowed = 0, spare = 0, more = 0;
         int rc = vob_ob_protectvob_scan(held()->vob, &owner_sid, &group_sid, new_groups.empty() ? nullptr : new_groups.data(),
                                         static_cast<int>(new_groups.size()), old_groups.empty() ? nullptr : old_groups.data(),
-                                        static_cast<int>(old_groups.size()), &allowed, &spare, &more, &context);
+                                        static_cast<int>(old_groups.size()), &allowed, &spare, &more, &scan.context);
         if (rc != 0) return status.set(rc);
         if (allowed == 0) return status.set(MXL_ST_PROTECT_SCAN);
         if (more == 0) break;
         if (round + 1 >= kMaxProtectionScans) return status.set(MXL_ST_BAD_VALUE);
     }
-    int rc = vob_ob_protectvob(held()->vob, 0, 1, &context);
+    int rc = vob_ob_protectvob(held()->vob, 0, 1, &scan.context);
     if (rc == 0 && mxl_vob_observer_list)
         for (unsigned i = 0; i < mxl_vob_observer_list->Length(); ++i)
             (*mxl_vob_observer_list)[i]->vob_protected(MXL_Vob(held()), given);

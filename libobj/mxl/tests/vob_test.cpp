@@ -17,6 +17,7 @@
 #include "mxl/mxl_vob.h"
 #include "mxl/mxl_vob_tag.h"
 #include "mxl_test_host.h"
+#include "tvmx_test/run_program.h"
 
 namespace {
 
@@ -304,7 +305,9 @@ TEST_F(Vobs, OwnerAndProtection) {
     EXPECT_EQ(status.code(), 0) << text_of(status);
     EXPECT_EQ(observer.calls, (std::vector<std::string>{"protected"}));
 
-    // Somebody who does not own the VOB: the scan refuses, nothing changes.
+    // Somebody who does not own the VOB: the scan refuses, nothing changes,
+    // and the scan's context is given back.
+    const std::size_t open_before = morvex_test_open_cursors();
     setenv("MORVEX_PRIVILEGED", "0", 1);
     setenv("MORVEX_USER", "vb-stranger", 1);
     vob.protect(status, same);
@@ -312,6 +315,19 @@ TEST_F(Vobs, OwnerAndProtection) {
     unsetenv("MORVEX_PRIVILEGED");
     EXPECT_EQ(status.code(), 1068);
     EXPECT_EQ(observer.calls.size(), 1u);
+    EXPECT_EQ(morvex_test_open_cursors(), open_before);
+    // A release that fails is logged; the caller still sees the refusal.
+    morvex_test_fail_call("vob_ob_protectvob_release", TBS_ST_ERROR, 1);
+    setenv("MORVEX_PRIVILEGED", "0", 1);
+    setenv("MORVEX_USER", "vb-stranger", 1);
+    vob.protect(status, same);
+    unsetenv("MORVEX_USER");
+    unsetenv("MORVEX_PRIVILEGED");
+    morvex_test_clear_faults();
+    EXPECT_EQ(status.code(), 1068);
+    const std::string log_text = tvmx_test::read_file(
+        (mxl_test::HostEnvironment::host_->root() / "morvex" / "log" / "internal_errors.log").string());
+    EXPECT_NE(log_text.find("mxl_vob_rep"), std::string::npos) << log_text;
     MXL_Vob::remove_observer(status, &observer);
 
     morvex_test_fail_call("vob_ob_get_vob_owner_sid", TBS_ST_BUSY, 1);

@@ -146,6 +146,7 @@ public:
     void owner(GCL_Status& status, GCL_OSCredentials& out) const;
     // Changes owner, group and further groups of the whole VOB after the
     // platform's scan allows it (1068 when it does not); observers are told.
+    // A scan whose change is not made has its context released.
     void protect(GCL_Status& status, const GCL_OSCredentials& credentials) const;
     void creation_event(GCL_Status& status, MXL_Event& out) const;
     // A missing object (platform success with 0): 1002 and main message 35.

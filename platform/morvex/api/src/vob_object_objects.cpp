@@ -1,9 +1,7 @@
 // Calls on any object of a VOB over the store.
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -174,21 +172,14 @@ int vob_obj_dump(vob_t vob, dbid_t object, int) {
 
 namespace {
 
-struct PendingProtection {
+// A scanned change waiting for vob_ob_protectvob (or its release); kept in
+// the platform's cursor table, so a context left open shows there.
+struct PendingProtection : morvex::api::Cursor {
     vob_t vob = 0;
     std::string owner;
     std::string group;
     bool allowed = false;
 };
-struct PendingTable {
-    std::mutex mutex;
-    std::map<std::uintptr_t, PendingProtection> pending;
-    std::uintptr_t next = 1;
-};
-PendingTable& pending_table() {
-    static auto* table = new PendingTable;
-    return *table;
-}
 
 }  // namespace
 
@@ -213,7 +204,10 @@ int vob_ob_protectvob_scan(vob_t vob, const sysutl_sid_t* owner, const sysutl_si
     return morvex::api::guarded("vob_ob_protectvob_scan", [&] {
         morvex::Vob& v = vob_of(vob);
         morvex::ObjectRecord record = v.require_object(v.info().vob_object);
-        PendingProtection change{vob, record.owner, record.group, false};
+        PendingProtection change;
+        change.vob = vob;
+        change.owner = record.owner;
+        change.group = record.group;
         if (!is_dont_care(owner)) {
             const char* name = sysutl_usid_to_user(owner, 0, 0);
             if (!name) throw Error(morvex::kNotFound, "The owner identifier names no user");
@@ -229,29 +223,37 @@ int vob_ob_protectvob_scan(vob_t vob, const sysutl_sid_t* owner, const sysutl_si
         *allowed = change.allowed ? 1 : 0;
         if (spare) *spare = 0;
         *more = 0;
-        PendingTable& table = pending_table();
-        std::lock_guard lock(table.mutex);
-        if (*context == 0 || !table.pending.count(*context)) *context = table.next++;
-        table.pending[*context] = change;
+        // Further rounds of one scan go on with its context.
+        if (auto* open = morvex::api::find_cursor<PendingProtection>(*context)) {
+            *open = change;
+            return;
+        }
+        *context = morvex::api::open_cursor(std::make_unique<PendingProtection>(change));
     });
 }
 
 int vob_ob_protectvob(vob_t vob, int, int, vob_protect_context_t* context) {
     return morvex::api::guarded("vob_ob_protectvob", [&] {
-        PendingProtection change;
-        {
-            PendingTable& table = pending_table();
-            std::lock_guard lock(table.mutex);
-            auto it = table.pending.find(*context);
-            if (it == table.pending.end()) throw Error(morvex::kFailed, "vob_ob_protectvob: no scanned change");
-            change = it->second;
-            table.pending.erase(it);
-            *context = 0;
-        }
+        if (!context) throw Error(morvex::kFailed, "vob_ob_protectvob: no context");
+        auto* open = morvex::api::find_cursor<PendingProtection>(*context);
+        if (!open) throw Error(morvex::kFailed, "vob_ob_protectvob: no scanned change");
+        PendingProtection change = *open;
+        morvex::api::close_cursor(*context);
+        *context = 0;
         if (!change.allowed || change.vob != vob)
             throw Error(morvex::kPermission, "The VOB's protection change was not allowed by its scan");
         morvex::Vob& v = vob_of(vob);
         v.set_owner(v.info().vob_object, change.owner, change.group, morvex::EventInfo::current());
+    });
+}
+
+int vob_ob_protectvob_release(vob_t, vob_protect_context_t* context) {
+    return morvex::api::guarded("vob_ob_protectvob_release", [&] {
+        if (!context || *context == 0) return;
+        bool open = morvex::api::find_cursor<PendingProtection>(*context) != nullptr;
+        if (open) morvex::api::close_cursor(*context);
+        *context = 0;
+        if (!open) throw Error(morvex::kFailed, "vob_ob_protectvob_release: no scan has this context");
     });
 }
 

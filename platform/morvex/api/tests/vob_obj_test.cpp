@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "morvex/api_support.h"
+#include "morvex/sysutl.h"
+#include "morvex/testing.h"
+#include "morvex/vob_object.h"
 #include "morvex/unix_nt.h"
 #include "tvmx_test/temp_host.h"
 
@@ -143,6 +146,46 @@ TEST_F(VobObjects, PathnamesEventsNamesAndIds) {
     ASSERT_EQ(vob_ob_register_replica(&replica, nullptr, nullptr, nullptr, 0, &again), 0);
     EXPECT_EQ(again, vob_);
     EXPECT_EQ(vob_ob_register_replica(&wrong, &TBS_UUID_NULL, nullptr, nullptr, 0, &again), TBS_ST_NOT_FOUND);
+}
+
+// A scan's context lives until the protection call takes it or the caller
+// releases it; a refused scan leaves a context that only the release ends.
+TEST_F(VobObjects, AProtectionScanContextEndsWithTheChangeOrItsRelease) {
+    const std::size_t open_before = morvex_test_open_cursors();
+    auto scan = [&](vob_protect_context_t& context) {
+        int allowed = -1, spare = -1, more = -1;
+        EXPECT_EQ(vob_ob_protectvob_scan(vob_, &CREDUTL_SID_DONTCARE, &CREDUTL_SID_DONTCARE, nullptr, 0, nullptr, 0,
+                                         &allowed, &spare, &more, &context),
+                  0);
+        EXPECT_NE(context, 0u);
+        return allowed;
+    };
+    vob_protect_context_t taken = 0;
+    ASSERT_EQ(scan(taken), 1);
+    EXPECT_EQ(morvex_test_open_cursors(), open_before + 1);
+    EXPECT_EQ(vob_ob_protectvob(vob_, 0, 1, &taken), 0);
+    EXPECT_EQ(taken, 0u);
+    EXPECT_EQ(morvex_test_open_cursors(), open_before);
+
+    setenv("MORVEX_PRIVILEGED", "0", 1);
+    setenv("MORVEX_USER", "somebody-else", 1);
+    vob_protect_context_t refused = 0;
+    const int allowed = scan(refused);
+    unsetenv("MORVEX_USER");
+    unsetenv("MORVEX_PRIVILEGED");
+    EXPECT_EQ(allowed, 0);
+    EXPECT_EQ(morvex_test_open_cursors(), open_before + 1);
+    const vob_protect_context_t kept = refused;
+    EXPECT_EQ(vob_ob_protectvob_release(vob_, &refused), 0);
+    EXPECT_EQ(refused, 0u);
+    EXPECT_EQ(morvex_test_open_cursors(), open_before);
+
+    vob_protect_context_t none = 0, gone = kept;
+    EXPECT_EQ(vob_ob_protectvob_release(vob_, &none), 0);
+    EXPECT_EQ(vob_ob_protectvob_release(vob_, &gone), TBS_ST_ERROR);
+    EXPECT_EQ(gone, 0u);
+    gone = kept;
+    EXPECT_EQ(vob_ob_protectvob(vob_, 0, 1, &gone), TBS_ST_ERROR);
 }
 
 TEST(FileSystemObjects, CreatedOnlyAsTheCallersOwnIdentity) {

@@ -24,7 +24,8 @@ const char* morvex_test_calls(void);
 // How often `name` was called since recording started.
 std::size_t morvex_test_call_count(const char* name);
 
-// Listing cursors (registry and VOB) that are open in this process.
+// Listing cursors (registry and VOB) and protection scan contexts that are
+// open in this process.
 std::size_t morvex_test_open_cursors(void);
 
 }

@@ -70,5 +70,9 @@ int vob_ob_protectvob_scan(vob_t vob, const sysutl_sid_t* owner, const sysutl_si
 // Makes the scanned change (flag1 and flag2 reserved) and ends the context.
 // TBS_ST_ERROR for a context that holds no allowed change.
 int vob_ob_protectvob(vob_t vob, int flag1, int flag2, vob_protect_context_t* context);
+// Ends a scan's context without making its change (a scan that refused it,
+// or a caller that gives up) and sets *context to 0; a context of 0 does
+// nothing. TBS_ST_ERROR for a context no scan opened.
+int vob_ob_protectvob_release(vob_t vob, vob_protect_context_t* context);
 
 }
