@@ -1,6 +1,7 @@
 #include "db_change_set.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "db_names.h"
 #include "exception_msg.h"
@@ -230,11 +231,11 @@ void CDbChangeSet::UpdateLastKnownName(const std::u16string& entry, std::u16stri
 
 bool CDbChangeSet::ListedMeanwhile(const CDbVOBObject& identity, std::u16string_view name) {
     // Entries read before were not the version; only those added since can be.
-    const std::vector<std::u16string> before = entries_;
+    const std::unordered_set<std::u16string> before(entries_.begin(), entries_.end());
     LoadVOBObjects();
     bool found = false;
     for (size_t i = 0; i < entries_.size(); ++i) {
-        if (std::find(before.begin(), before.end(), entries_[i]) != before.end()) continue;
+        if (before.count(entries_[i])) continue;
         if (GetVOBObject(i) == identity) {
             UpdateLastKnownName(entries_[i], name);
             found = true;
