@@ -6,6 +6,7 @@
 #include "foundation/status.h"
 #include "morvex/rgy.h"
 #include "mxl/mxl_messages.h"
+#include "mxl/mxl_registry_cursor.h"
 
 class MXL_RegistryLookup {
 public:
@@ -18,10 +19,10 @@ public:
     MXL_RegistryLookup& operator=(const MXL_RegistryLookup&) = delete;
 
     int by_string(int kind, const char* region, int key, const char* value) {
-        return rgy_findbystring_entry(kind, 0, region, key, value, &cursor_, kMax, entries_, &count_);
+        return rgy_findbystring_entry(kind, 0, region, key, value, cursor_.address(), kMax, entries_, &count_);
     }
     int by_uuid(int kind, const char* region, int key, const tbs_uuid_t& value) {
-        return rgy_findbyuuid_entry(kind, 0, region, key, &value, &cursor_, kMax, entries_, &count_);
+        return rgy_findbyuuid_entry(kind, 0, region, key, &value, cursor_.address(), kMax, entries_, &count_);
     }
     int count() const { return count_; }
     const rgy_entry_t* entry(int index) const { return entries_[index]; }
@@ -35,12 +36,8 @@ public:
             entries_[i] = nullptr;
         }
         count_ = 0;
-        if (cursor_ != 0) {
-            if (int rc = rgy_close_cursor(cursor_))
-                mxl_log_internal(mxl_main_set_name, _mxl_mxl_msg_table_adr(), close_position_, source_, line, rc,
-                                 status_);
-            cursor_ = 0;
-        }
+        if (int rc = cursor_.close())
+            mxl_log_internal(mxl_main_set_name, _mxl_mxl_msg_table_adr(), close_position_, source_, line, rc, status_);
     }
 
 private:
@@ -49,7 +46,7 @@ private:
     int close_position_;
     const char* source_;
     const GCL_Status& status_;
-    rgy_cursor_t cursor_ = 0;
+    MXL_RegistryCursor cursor_;
     rgy_entry_t* entries_[kMax] = {};
     int count_ = 0;
 };

@@ -374,7 +374,7 @@ void MXL_ViewTag::set_current(GCL_Status& status, const MXL_ViewTag& tag) {
 // ---- ViewTagCursor
 
 ViewTagCursor::ViewTagCursor(unsigned batch, const GCL_String& region)
-    : GCL_SimpleCursor<MXL_ViewTag>(batch), registry_cursor_(new rgy_cursor_t(0)), region_(region) {}
+    : GCL_SimpleCursor<MXL_ViewTag>(batch), registry_cursor_(new MXL_RegistryCursor()), region_(region) {}
 
 ViewTagCursor::~ViewTagCursor() { close_registry_cursor(); }
 
@@ -383,28 +383,26 @@ GCL_Cursor<MXL_ViewTag>* ViewTagCursor::create(const GCL_String& region) {
 }
 
 void ViewTagCursor::close_registry_cursor() {
-    if (registry_cursor_ && *registry_cursor_ != 0) {
-        // No caller's status here: logged with an empty message text.
-        if (int rc = rgy_close_cursor(*registry_cursor_))
-            mxl_log_internal(mxl_main_set_name, main_table(), MXL_MSG_VIEW_CURSOR_CLOSE, kSource, __LINE__, rc,
-                             GCL_Status());
-    }
+    // No caller's status here: logged with an empty message text.
+    if (int rc = registry_cursor_ ? registry_cursor_->close() : 0)
+        mxl_log_internal(mxl_main_set_name, main_table(), MXL_MSG_VIEW_CURSOR_CLOSE, kSource, __LINE__, rc,
+                         GCL_Status());
     delete registry_cursor_;
     registry_cursor_ = nullptr;
 }
 
 void ViewTagCursor::reset() {
     close_registry_cursor();
-    registry_cursor_ = new rgy_cursor_t(0);
+    registry_cursor_ = new MXL_RegistryCursor();
 }
 
 bool ViewTagCursor::fetch(GCL_Status& status) {
     std::unique_ptr<rgy_entry_t*[]> entries(new rgy_entry_t*[chunk()]());
     GCL_ImsgCapture capture(status);
     int count = 0;
-    status.set(rgy_get_entry(RGY_KIND_VIEW_TAG, 0, region_.c_str(), registry_cursor_, static_cast<int>(chunk()),
-                             entries.get(), &count));
-    if (status.failed() || *registry_cursor_ == 0) return false;
+    status.set(rgy_get_entry(RGY_KIND_VIEW_TAG, 0, region_.c_str(), registry_cursor_->address(),
+                             static_cast<int>(chunk()), entries.get(), &count));
+    if (status.failed() || registry_cursor_->at_end()) return false;
     for (int i = 0; i < count; ++i) {
         GCL_Status item_status;
         MXL_ViewTag tag(item_status, entries[i]);

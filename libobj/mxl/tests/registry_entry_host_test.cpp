@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mxl/mxl_host.h"
+#include "mxl/mxl_registry_cursor.h"
 #include "mxl/mxl_registry_entry.h"
 #include "mxl_test_host.h"
 
@@ -152,6 +153,50 @@ TEST(RegistryEntry, HolderAndIdentityRules) {
     EXPECT_TRUE(MXL_RegistryEntry() == MXL_RegistryEntry());
     EXPECT_TRUE(MXL_RegistryEntry().rep()->is_null());
     EXPECT_FALSE(plain.rep()->is_null());
+}
+
+// The registry cursor starts at 0, is advanced by the registry's listing,
+// and closes an open listing once; a failed close still drops the cursor.
+TEST(RegistryCursor, FollowsTheListingAndClosesOnce) {
+    mxl_test::ensure_region("rc-region");
+    for (const char* name : {"rc-a", "rc-b"})
+        ASSERT_EQ(mxl_test::add_entry(RGY_KIND_VIEW_TAG, "rc-region", {{RGY_KEY_TAG_NAME, name}}), 0);
+    const std::size_t open_before = morvex_test_open_cursors();
+    morvex_test_record_calls(1);
+    morvex_test_clear_calls();
+
+    MXL_RegistryCursor unused;
+    EXPECT_TRUE(unused.at_end());
+    EXPECT_EQ(unused.close(), 0);
+    EXPECT_EQ(morvex_test_call_count("rgy_close_cursor"), 0u);
+
+    struct Case {
+        const char* what;
+        int fault;   // of the close; 0: none
+    };
+    for (const Case& c : {Case{"closed", 0}, Case{"close fails", TBS_ST_ERROR}}) {
+        SCOPED_TRACE(c.what);
+        MXL_RegistryCursor cursor;
+        rgy_entry_t* entries[1] = {};
+        int count = 0;
+        ASSERT_EQ(rgy_get_entry(RGY_KIND_VIEW_TAG, 0, "rc-region", cursor.address(), 1, entries, &count), 0);
+        ASSERT_EQ(count, 1);
+        rgy_delete_entry(entries[0]);
+        EXPECT_FALSE(cursor.at_end());
+        EXPECT_EQ(morvex_test_open_cursors(), open_before + 1);
+        const rgy_cursor_t word = cursor.value();
+        if (c.fault) morvex_test_fail_call("rgy_close_cursor", c.fault, 1);
+        EXPECT_EQ(cursor.close(), c.fault);
+        morvex_test_clear_faults();
+        EXPECT_TRUE(cursor.at_end());
+        EXPECT_EQ(cursor.close(), 0);   // nothing left to close
+        if (c.fault) {
+            EXPECT_EQ(rgy_close_cursor(word), 0);   // the platform's listing the fault kept open
+        }
+        EXPECT_EQ(morvex_test_open_cursors(), open_before);
+    }
+    EXPECT_EQ(morvex_test_call_count("rgy_close_cursor"), 3u);
+    morvex_test_record_calls(0);
 }
 
 TEST(Host, NamesCompareWithoutCaseButHashWithIt) {

@@ -11,6 +11,7 @@
 #include "morvex/rgy.h"
 #include "mxl/mxl_ids.h"
 #include "mxl/mxl_obj_selector.h"
+#include "mxl/mxl_registry_cursor.h"
 
 class MXL_ViewTagRep : public GCL_Body {
 public:
@@ -121,6 +122,6 @@ protected:
 private:
     void close_registry_cursor();
 
-    rgy_cursor_t* registry_cursor_;
+    MXL_RegistryCursor* registry_cursor_;
     GCL_String region_;
 };
