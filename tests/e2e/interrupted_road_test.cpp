@@ -96,6 +96,34 @@ TEST_P(InterruptedRoad, TheNextOrdinaryRunFinishesTheWork) {
     EXPECT_EQ(links.size(), checkin ? 2u * size_t(cases) : 0u);
 }
 
+// A trigger run that cannot even open the registry (a full disk) fails and
+// says so, instead of claiming it runs outside a trigger or an incomplete
+// installation with no reason given.
+TEST(InterruptedRegistry, ATriggerThatCannotReadTheRegistrySaysWhy) {
+    Road road;
+    road.apply_policy({.checkout = 1, .checkin = 1});
+    const std::string request = road.requests()[0];
+    struct Case {
+        const char* op;
+        const char* program;
+    };
+    for (const Case& c : {Case{"checkin", "tvtrigger_coci"}, Case{"uncheckout", "tvtrigger_unco"}}) {
+        SCOPED_TRACE(c.op);
+        std::string name = std::string("r-") + c.op + ".c";
+        road.add_elements({name});
+        ASSERT_EQ(road.op("checkout", {name}, dialog_answer({request}, {}, "OK")).result.exit_code, 0);
+        std::string answer = std::string(c.op) == "checkin" ? dialog_answer({request}, {}, "OK") : "";
+        OpRun failed = road.op_with_env(c.op, {name}, "answer OK\nanswer OK\n",
+                                        {{"TVMX_COMMIT_FAULT", std::string(c.program) + ":registry-open:1+:full"}});
+        EXPECT_NE(failed.result.exit_code, 0);
+        ASSERT_FALSE(failed.boxes().empty()) << failed.ui_log << failed.result.err;
+        for (const std::string& box : failed.boxes()) EXPECT_THAT(box, HasSubstr("disk is full"));
+        OpRun again = road.op(c.op, {name}, answer);
+        EXPECT_EQ(again.result.exit_code, 0) << again.result.err << again.ui_log;
+    }
+    EXPECT_EQ(road.hyperlink_side(), road.change_set_side());
+}
+
 INSTANTIATE_TEST_SUITE_P(Stops, InterruptedRoad,
                          ::testing::Values(Interruption{"checkin", "tvtrigger_coci", "kill"},
                                            Interruption{"checkin", "tvtrigger_coci", "full"},

@@ -86,10 +86,24 @@ void putref(IDispatch* object, std::u16string_view name, const Variant& value, A
 Variant call(IDispatch* object, DISPID id, Args args) { return call_with(object, id, DISPATCH_METHOD, args, nullptr); }
 Variant call(IDispatch* object, std::u16string_view name, Args args) { return call(object, dispid_of(object, name), args); }
 
+namespace {
+
+// A failed look-up or creation; a registry that cannot be read has said why
+// in the thread's error info.
+[[noreturn]] void raise_creation_error(HRESULT hr) {
+    IErrorInfo* info = nullptr;
+    if (hr != REGDB_E_READREGDB || GetErrorInfo(0, &info) != S_OK) info = nullptr;
+    AutomationError error(hr, info);
+    if (info) info->Release();
+    throw error;
+}
+
+}  // namespace
+
 Ptr<IDispatch> create_object(REFCLSID clsid) {
     Ptr<IDispatch> object;
     HRESULT hr = object.CreateInstance(clsid);
-    if (FAILED(hr)) raise_error(hr);
+    if (FAILED(hr)) raise_creation_error(hr);
     return object;
 }
 
@@ -97,7 +111,7 @@ Ptr<IDispatch> create_object(std::u16string_view progid) {
     std::u16string text(progid);
     CLSID clsid;
     HRESULT hr = CLSIDFromProgID(text.c_str(), &clsid);
-    if (FAILED(hr)) raise_error(hr);
+    if (FAILED(hr)) raise_creation_error(hr);
     return create_object(clsid);
 }
 

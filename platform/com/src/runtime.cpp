@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "com/errorinfo.h"
 #include "com/guid.h"
 #include "runtime_internal.h"
 #include "win/module.h"
@@ -76,6 +77,21 @@ HRESULT read_classes_default(const std::u16string& key, std::u16string& value) {
     LSTATUS status = win::reg_get_string(HKEY_CLASSES_ROOT, key, u"", value);
     if (status == ERROR_SUCCESS) return S_OK;
     if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND) return REGDB_E_KEYMISSING;
+    // The registry itself failed (a full disk, say): the caller's message
+    // must name that, not read like a class that was never registered.
+    std::string why = win::registry_failure();
+    ICreateErrorInfo* create = nullptr;
+    if (SUCCEEDED(CreateErrorInfo(&create))) {
+        std::u16string text = u"The registry cannot be read: " +
+                              win::utf8_to_utf16(why.empty() ? win::reg_status_text(status) : why);
+        create->SetDescription(text.data());
+        IErrorInfo* info = nullptr;
+        if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info))) && info) {
+            SetErrorInfo(0, info);
+            info->Release();
+        }
+        create->Release();
+    }
     return REGDB_E_READREGDB;
 }
 

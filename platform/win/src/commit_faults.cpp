@@ -18,6 +18,7 @@ namespace {
 struct Fault {
     std::string store;
     long nth = 0;
+    bool onwards = false;   // "<n>+": the n-th and every later one
     bool kill = false;
 };
 
@@ -46,7 +47,9 @@ FaultState& state() {
                 if (parts.size() != 4 || parts[0] != s->program) continue;
                 Fault f;
                 f.store = parts[1];
-                f.nth = std::strtol(parts[2].c_str(), nullptr, 10);
+                char* end = nullptr;
+                f.nth = std::strtol(parts[2].c_str(), &end, 10);
+                f.onwards = end && *end == '+';
                 f.kill = parts[3] == "kill";
                 if (f.nth > 0 && (f.kill || parts[3] == "full")) s->faults.push_back(f);
             }
@@ -73,7 +76,7 @@ CommitFault commit_fault(const char* store) {
         }
     }
     for (const Fault& f : s.faults) {
-        if (f.store != store || f.nth != n) continue;
+        if (f.store != store || (f.onwards ? n < f.nth : n != f.nth)) continue;
         if (f.kill) raise(SIGKILL);
         return kCommitFull;
     }

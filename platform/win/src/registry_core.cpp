@@ -135,7 +135,10 @@ LONG with_key(HKEY key, bool write, REGSAM needed, Body body) {
         if (LONG rc = resolve(db, key, r); rc != ERROR_SUCCESS) return rc;
         if (needed && !(r.access & needed)) return ERROR_ACCESS_DENIED;
         sql::Transaction txn(db, write);
-        if (!txn.begun()) return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+        if (!txn.begun()) {
+            store.set_error(sqlite3_errmsg(db));
+            return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+        }
         Keys keys(db);
         if (!keys.exists(r.id)) {
             if (keys.failed()) return ERROR_CANTREAD;
@@ -148,7 +151,10 @@ LONG with_key(HKEY key, bool write, REGSAM needed, Body body) {
             return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
         }
         if (rc != ERROR_SUCCESS) return rc;
-        if (!txn.commit()) return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+        if (!txn.commit()) {
+            store.set_error(sqlite3_errmsg(db));
+            return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+        }
         return ERROR_SUCCESS;
     }
 }

@@ -1,5 +1,7 @@
 #include "registry_store.h"
 
+#include "win/commit_faults.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -69,6 +71,10 @@ sqlite3* Store::db() {
 
 bool Store::open(const std::string& path) {
     ++generation_;
+    if (win::commit_fault("registry-open") == win::kCommitFull) {
+        last_error_ = "cannot open " + path + ": database or disk is full";
+        return false;
+    }
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     if (ec) {
@@ -319,3 +325,13 @@ std::vector<std::string> split_path(std::string_view path) {
 }
 
 }  // namespace win::reg
+
+namespace win {
+
+std::string registry_failure() {
+    reg::Store& store = reg::Store::instance();
+    std::lock_guard lock(store.mutex());
+    return store.last_error();
+}
+
+}  // namespace win

@@ -3,12 +3,15 @@
 // in its own process (trigger programs started by Morvex's trigger runner).
 //
 // Every store calls commit_fault(store) just before it commits a
-// transaction. The environment of the process chooses what happens:
-//   TVMX_COMMIT_FAULT="<program>:<store>:<n>:<kind>[,...]"
-//       at the n-th commit (1-based) of <store> ("tavrel", "morvex") in a
-//       process of <program> (its executable's name): kind "kill" ends the
-//       process with SIGKILL before the commit is written; kind "full"
-//       makes the commit fail as on a full disk (kCommitFull)
+// transaction ("tavrel", "morvex"), and the registry before it opens its
+// store ("registry-open"). The environment of the process chooses what
+// happens:
+//   TVMX_COMMIT_FAULT="<program>:<store>:<n>[+]:<kind>[,...]"
+//       at the n-th call (1-based; with "+" the n-th and every later one)
+//       for <store> in a process of <program> (its executable's name): kind
+//       "kill" ends the process with SIGKILL before the commit is written;
+//       kind "full" makes the commit or open fail as on a full disk
+//       (kCommitFull)
 //   TVMX_COMMIT_LOG=<file>
 //       appends "<program> <store> <n>" for every commit, one a line
 // Without them a call costs one check of a flag read once.

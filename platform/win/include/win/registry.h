@@ -194,6 +194,11 @@ LSTATUS reg_get_dword(HKEY root, std::u16string_view subKey, std::u16string_view
                       DWORD& out);
 LSTATUS reg_set_dword(HKEY root, std::u16string_view subKey, std::u16string_view valueName,
                       DWORD value);
+// Why the registry's store last failed to open, read or write (for a
+// message after ERROR_CANTOPEN, ERROR_CANTREAD or ERROR_CANTWRITE); empty
+// when it has not failed.
+std::string registry_failure();
+
 // Names of the direct subkeys / values of root\subKey, in enumeration order.
 LSTATUS reg_subkey_names(HKEY root, std::u16string_view subKey, std::vector<std::u16string>& out);
 LSTATUS reg_value_names(HKEY root, std::u16string_view subKey, std::vector<std::u16string>& out);
