@@ -66,6 +66,12 @@ TEST_F(Mx, BuildsTheSharedFixture) {
     EXPECT_NE(links.find("DependsOn@"), std::string::npos) << links;
     EXPECT_NE(links.find("  from: \\proj\\src\\a.c@@\\main\\2\n  to: \\tools\\t.sh\n"), std::string::npos) << links;
     EXPECT_EQ(mx_out({"lshlink", "\\tools\\t.sh"}), links);
+    // Removed by that name, its arrow in the other VOB with it.
+    std::string name = links.substr(0, links.find('\n'));
+    EXPECT_EQ(mx_out({"rmhlink", name}), "Removed hyperlink \"" + name + "\".\n");
+    EXPECT_EQ(mx_out({"lshlink", "\\proj"}).find(name), std::string::npos);
+    EXPECT_EQ(mx_out({"lshlink", "\\tools\\t.sh"}), "");
+    EXPECT_NE(run("mx", {"rmhlink", name}).err.find("There is no hyperlink"), std::string::npos);
     std::string vobs = mx_out({"lsvob"});
     EXPECT_NE(vobs.find("* \\proj "), std::string::npos) << "mounted: " << vobs;
     EXPECT_NE(vobs.find("  \\tools "), std::string::npos) << vobs;
@@ -147,6 +153,10 @@ TEST_F(Mx, BadInputGetsAMessageAnExitCodeAndChangesNothing) {
         {{"mkbranch", "nosuchtype", "\\proj\\src"}, 1, "nosuchtype"},
         {{"mklabel", "NOLABEL", "\\proj\\src"}, 1, "NOLABEL"},
         {{"mkhlink", "NoType", "\\proj\\src", "\\proj\\src"}, 1, "NoType"},
+        {{"rmhlink", "DependsOn"}, 2, "TYPE@ID@\\VOB"},
+        {{"rmhlink", "DependsOn@x@\\proj"}, 2, "TYPE@ID@\\VOB"},
+        {{"rmhlink", "DependsOn@1@\\nosuchvob"}, 1, "\\nosuchvob"},
+        {{"rmhlink", "NoType@1@\\proj"}, 1, "There is no hyperlink"},
         {{"mktype", "footype", "x", "\\proj"}, 1, "not a type kind"},
         {{"lsvob", "\\nope"}, 1, "\\nope"},
         {{"setparam", "zero", "x"}, 2, "parameter number"},
