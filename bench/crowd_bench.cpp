@@ -3,8 +3,8 @@
 //   - one checkout that records one request through the checkout trigger,
 //     against the same checkout with no trigger types;
 //   - one developer's day (checkouts, checkins and an uncheckout of two
-//     elements, all with the same request) alone, against eight developers
-//     living that day at once on one host.
+//     elements, all with the same request) alone, against eight and against
+//     twenty-four developers living that day at once on one host.
 #include <thread>
 
 #include <benchmark/benchmark.h>
@@ -78,7 +78,7 @@ void developers_day(benchmark::State& state) {
     }
     state.counters["runs"] = double(developers) * std::size(kDay);
 }
-BENCHMARK(developers_day)->Name("BM_DevelopersDay")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(developers_day)->Name("BM_DevelopersDay")->Arg(1)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 
