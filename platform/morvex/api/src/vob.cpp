@@ -10,6 +10,7 @@
 
 #include "morvex/api_support.h"
 #include "morvex/store/names.h"
+#include "morvex/store/sqlite.h"
 #include "object_calls_support.h"
 
 namespace morvex::api {
@@ -103,15 +104,17 @@ Vob& vob_of(vob_t vob) {
     };
     thread_local std::vector<Known> known;
     Store& s = store();
-    const std::string host = s.host().root().string();
-    const Uuid replica = vob_replica(vob);
+    const std::string& host = s.host().root().native();
     for (auto it = known.begin(); it != known.end(); ++it) {
         if (it->handle != vob || it->host != host) continue;
+        // A VOB read under a snapshot was there when the snapshot began; it
+        // is not looked for again on every call of a listing.
+        if (Vob* open = s.open_vob(it->storage); open && open->db().snapshot() != 0) return *open;
         if (std::filesystem::exists(Vob::database_file(it->storage))) return s.vob_at(it->storage);
         known.erase(it);
         break;
     }
-    Vob& v = s.vob_by_replica(replica);
+    Vob& v = s.vob_by_replica(vob_replica(vob));
     known.push_back({host, vob, v.storage()});
     return v;
 }

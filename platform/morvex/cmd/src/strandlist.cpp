@@ -35,14 +35,8 @@ extern "C" int cmd_utl_strandlist(vob_t vob, dbid_t object, dbid_t hltype, int s
         std::vector<HyperlinkRecord> links;
         for (int side : {1, 2}) {
             if (!(sides & side)) continue;
-            Dbid after = 0;
-            while (true) {
-                IdPage page = store_vob.hyperlinks_at(object, side, hltype, after, 256);
-                for (std::int64_t id : page.ids)
-                    if (auto link = store_vob.hyperlink(id)) links.push_back(std::move(*link));
-                if (page.ids.empty()) break;
-                after = page.next;
-            }
+            for (HyperlinkRecord& link : store_vob.hyperlink_records_at(object, side, hltype))
+                links.push_back(std::move(link));
         }
         // A link from the object to itself is listed once; creation order throughout.
         std::sort(links.begin(), links.end(), [](const auto& a, const auto& b) { return a.dbid < b.dbid; });

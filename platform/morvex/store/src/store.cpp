@@ -166,6 +166,11 @@ Vob& Store::vob_at(const std::filesystem::path& storage) {
     return ref;
 }
 
+Vob* Store::open_vob(const std::filesystem::path& storage) {
+    auto it = open_.find(storage.string());
+    return it == open_.end() ? nullptr : it->second.get();
+}
+
 void Store::complete_arrows(Vob& vob) {
     for (const ObjectRef& in : vob.incoming_without_object()) {
         try {

@@ -210,6 +210,27 @@ IdPage Vob::hyperlinks_at(Dbid object_dbid, int side, Dbid type_filter, Dbid aft
     return page;
 }
 
+std::vector<HyperlinkRecord> Vob::hyperlink_records_at(Dbid object_dbid, int side, Dbid type_filter) {
+    const char* sql = side == 2 ? "SELECT h.dbid, o.oid, h.type, t.name, h.from_vob, h.from_obj, h.to_vob, h.to_obj, "
+                                  "h.from_text, h.to_text FROM hyperlinks h JOIN objects o ON o.dbid = h.dbid "
+                                  "JOIN objects t ON t.dbid = h.type WHERE h.to_obj = ?1 AND h.to_vob = '' "
+                                  "AND (?2 = 0 OR h.type = ?2) ORDER BY h.dbid"
+                                : "SELECT h.dbid, o.oid, h.type, t.name, h.from_vob, h.from_obj, h.to_vob, h.to_obj, "
+                                  "h.from_text, h.to_text FROM hyperlinks h JOIN objects o ON o.dbid = h.dbid "
+                                  "JOIN objects t ON t.dbid = h.type WHERE h.from_obj = ?1 AND h.from_vob = '' "
+                                  "AND (?2 = 0 OR h.type = ?2) ORDER BY h.dbid";
+    sql::Stmt s(*db_, sql);
+    s.bind(1, object_dbid).bind(2, type_filter);
+    std::vector<HyperlinkRecord> records;
+    while (s.step()) {
+        HyperlinkRecord r = hyperlink_from_row(s, 0);
+        if (r.from.dbid && r.from.vob.is_null()) r.from.vob = info_.replica;
+        if (r.to.dbid && r.to.vob.is_null()) r.to.vob = info_.replica;
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
 IdPage Vob::arrows_to(Dbid object_dbid, Dbid after, int max) {
     IdPage page;
     if (max < 1) return page;

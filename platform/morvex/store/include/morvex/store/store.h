@@ -74,6 +74,8 @@ public:
     Vob& vob(const std::string& tag);
     Vob& vob_by_replica(const Uuid& replica);
     Vob& vob_at(const std::filesystem::path& storage);
+    // The VOB at that storage if this Store has it open already, else null.
+    Vob* open_vob(const std::filesystem::path& storage);
 
     // A pathname inside a view root (<host>/views/<tag>/<vob>/...), or
     // relative to `cwd` when not absolute. nullopt when it is not in a view

@@ -185,6 +185,9 @@ public:
     IdPage hyperlinks_of_type(Dbid type, Dbid after, int max);
     // Hyperlinks of this VOB whose from-end (side 1) or to-end (side 2) is the object.
     IdPage hyperlinks_at(Dbid object, int side, Dbid type_filter, Dbid after, int max);
+    // The same hyperlinks, every one with its record, in dbid order: one query
+    // where a page and a look-up per hyperlink would take many.
+    std::vector<HyperlinkRecord> hyperlink_records_at(Dbid object, int side, Dbid type_filter);
     // Arrows of hyperlinks kept in other VOBs that end at an object of this
     // one. Adding one makes the hyperlink an object of this VOB too (same
     // object id, a copy of `hyperlink`, the record as `hyperlink_vob` keeps
