@@ -15,14 +15,13 @@
 
 namespace {
 
-// The from-object's data was stored at its checkin, else when it was made,
-// else at its first event; the hyperlink's time is that of its making.
+// The from-object's data was stored when it was made (a version: checked
+// in), else at its first event; the hyperlink's time is that of its making.
 const char* const kHyperlinks = R"(
 SELECT COALESCE(fe.path, ve.path),
        CASE WHEN v.dbid IS NULL THEN '' ELSE '@@' || b.path || '\' || v.number END,
        o.oid, h.from_text, h.to_text,
-       COALESCE((SELECT time FROM events WHERE object = o.dbid AND kind = 4 ORDER BY id DESC LIMIT 1),
-                (SELECT time FROM events WHERE object = o.dbid AND kind = 1 ORDER BY id DESC LIMIT 1),
+       COALESCE((SELECT time FROM events WHERE object = o.dbid AND kind = 1 ORDER BY id DESC LIMIT 1),
                 (SELECT time FROM events WHERE object = o.dbid ORDER BY id LIMIT 1)),
        (SELECT time FROM events WHERE object = h.dbid AND kind = 1 ORDER BY id DESC LIMIT 1),
        h.dbid

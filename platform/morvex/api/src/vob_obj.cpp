@@ -48,7 +48,7 @@ struct KnownView {
 const VobTagRecord& tag_of(vob_t vob) {
     thread_local std::deque<KnownVob> vobs;   // deque: entries handed out stay put
     Store& store = api::store();
-    std::string host = store.host().root().string();
+    const std::string& host = store.host().root().native();
     for (const auto& k : vobs)
         if (k.handle == vob && k.host == host) return k.tag;
     auto tag = store.find_vob_by_replica(api::vob_replica(vob));
@@ -62,7 +62,7 @@ Vob& vob_in(vob_t vob) { return api::store().vob_at(tag_of(vob).storage); }
 const ViewRecord& view_named(const std::string& tag) {
     thread_local std::deque<KnownView> views;
     Store& store = api::store();
-    std::string host = store.host().root().string();
+    const std::string& host = store.host().root().native();
     for (const auto& k : views)
         if (k.view.tag == tag && k.host == host) return k.view;
     auto view = store.views().find(tag);
@@ -248,11 +248,7 @@ int vob_obj_get_stored_fstat_db(vob_t vob, dbid_t object, vob_fstat_t* out) {
         Vob& v = vob_in(vob);
         auto record = v.require_object(object);
         // The data was stored when the object was made (a version: checked in).
-        auto event = v.find_event(object, kEvCreate);
-        if (!event) {
-            auto first = v.events_of(object, 0, 1);
-            if (!first.ids.empty()) event = v.event(first.ids.front());
-        }
+        auto event = v.stored_event(object);
         if (!event) fail(kNotFound, "Object " + std::to_string(object) + " has no stored status");
         out->stored_time = event->info.time;
         out->mode = record.mode;

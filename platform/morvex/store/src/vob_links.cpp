@@ -475,6 +475,15 @@ std::optional<EventRecord> Vob::find_event(Dbid object_dbid, int kind) {
     return event_from_row(s);
 }
 
+std::optional<EventRecord> Vob::stored_event(Dbid object_dbid) {
+    sql::Stmt s(*db_,
+                "SELECT id, object, kind, operation, time, user, grp, host, comment FROM events WHERE object = ?1 "
+                "ORDER BY kind = ?2 DESC, CASE WHEN kind = ?2 THEN -id ELSE id END LIMIT 1");
+    s.bind(1, object_dbid).bind(2, kEvCreate);
+    if (!s.step()) return std::nullopt;
+    return event_from_row(s);
+}
+
 void Vob::change_comment(std::int64_t id, const std::string& comment) {
     sql::Transaction tx(*db_);
     sql::Stmt(*db_, "UPDATE events SET comment = ? WHERE id = ?").bind(1, comment).bind(2, id).run();

@@ -466,3 +466,23 @@ TEST(Uuids, TextFormsAndGeneration) {
 }
 
 }  // namespace
+
+// When an object's data was stored: its latest creation, else its first
+// event of any kind, else none.
+TEST_F(StoreTest, StoredEventIsTheLatestCreationElseTheFirstEvent) {
+    Vob& v = proj();
+    auto ev = EventInfo::current();
+    Dbid made = v.create_element("made.c", false, "", "0", ev);
+    v.add_event(made, kEvModify, "changed", ev);
+    std::int64_t again = v.add_event(made, kEvCreate, "made again", ev);
+    v.add_event(made, kEvModify, "changed again", ev);
+    EXPECT_EQ(v.stored_event(made)->id, again);
+
+    Dbid bare = v.create_element("bare.c", false, "", "0", ev);
+    sql::Stmt(v.db(), "DELETE FROM events WHERE object = ?").bind(1, bare).run();
+    std::int64_t first = v.add_event(bare, kEvModify, "first", ev);
+    v.add_event(bare, kEvLabel, "second", ev);
+    EXPECT_EQ(v.stored_event(bare)->id, first);
+
+    EXPECT_FALSE(v.stored_event(987654));
+}

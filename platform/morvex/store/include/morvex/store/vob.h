@@ -225,6 +225,9 @@ public:
     std::optional<EventRecord> event(std::int64_t id);
     IdPage events_of(Dbid object, std::int64_t after, int max);   // oldest first
     std::optional<EventRecord> find_event(Dbid object, int kind); // the latest of that kind
+    // When the object's data was stored: its latest creation (a version's is
+    // its checkin), else its first event; nullopt when it has none. One query.
+    std::optional<EventRecord> stored_event(Dbid object);
     void change_comment(std::int64_t event, const std::string& comment);
 
 private:
