@@ -1,7 +1,9 @@
 #include "morvex/ops/findfixes.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "morvex/api_support.h"
 #include "morvex/store/names.h"
@@ -141,19 +143,26 @@ private:
         // Only a missing label says the element was made after the base; an
         // element without the base's branch or version has nothing between.
         if (base == 0 && base_selector.kind != Selector::Kind::Label) return 0;
+        // The element's versions in one query; the walks follow predecessors among them.
+        std::unordered_map<Dbid, Dbid> predecessors;
+        for (const VersionRecord& r : vob.versions(e.dbid)) predecessors.emplace(r.dbid, r.predecessor);
+        auto predecessor = [&](Dbid v) -> std::optional<Dbid> {
+            if (auto it = predecessors.find(v); it != predecessors.end()) return it->second;
+            if (auto record = vob.version(v)) return record->predecessor;
+            return std::nullopt;
+        };
         std::set<Dbid> stops;   // B and its ancestors
         for (Dbid v = base; v != 0;) {
             stops.insert(v);
-            auto record = vob.version(v);
-            v = record ? record->predecessor : 0;
+            v = predecessor(v).value_or(0);
         }
         std::vector<Dbid> found;
         for (Dbid v = final_version; v != 0 && !stops.count(v);) {
-            auto record = vob.version(v);
-            if (!record) break;
-            if (base == 0 && record->predecessor == 0) break;   // \main\0 of an element made later
+            auto before = predecessor(v);
+            if (!before) break;
+            if (base == 0 && *before == 0) break;   // \main\0 of an element made later
             found.push_back(v);
-            v = record->predecessor;
+            v = *before;
         }
         if (!args_.include_final && !found.empty() && found.front() == final_version) found.erase(found.begin());
         std::reverse(found.begin(), found.end());
