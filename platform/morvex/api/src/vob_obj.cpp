@@ -162,11 +162,11 @@ int vob_hltype_next_hlinks(vob_t vob, dbid_t hltype, vob_cursor_t* cursor, int m
         }
         for (std::size_t i = 0; i < page.ids.size(); ++i) hlinks[i] = page.ids[i];
         *count = static_cast<int>(page.ids.size());
+        if (*cursor == 0) fresh.snapshot = std::make_shared<sql::ReadScope>(v.db());
+        // The caller asks for each of these hyperlinks' records and ends next.
+        v.read_ahead_hyperlinks(c->type, c->after, page.next);
         c->after = page.next;
-        if (*cursor == 0) {
-            fresh.snapshot = std::make_shared<sql::ReadScope>(v.db());
-            *cursor = api::open_cursor(std::make_unique<TypeHyperlinkCursor>(fresh));
-        }
+        if (*cursor == 0) *cursor = api::open_cursor(std::make_unique<TypeHyperlinkCursor>(fresh));
     });
 }
 

@@ -45,6 +45,19 @@ std::string dbid_text(Dbid dbid) { return std::to_string(dbid); }
 
 namespace {
 
+ObjectRecord object_from_row(const sql::Stmt& s) {
+    ObjectRecord r;
+    r.dbid = s.int64(0);
+    r.oid = Uuid::parse(s.text(1)).value_or(Uuid{});
+    r.mtype = s.integer(2);
+    r.name = s.text(3);
+    r.owner = s.text(4);
+    r.group = s.text(5);
+    r.mode = s.integer(6);
+    r.obsolete = s.integer(7) != 0;
+    return r;
+}
+
 void set_info(sql::Db& db, const std::string& name, const std::string& value) {
     sql::Stmt(db, "INSERT OR REPLACE INTO info(name, value) VALUES(?, ?)").bind(1, name).bind(2, value).run();
 }
@@ -253,24 +266,25 @@ void Vob::load_info() {
 // --- objects ---
 
 std::optional<ObjectRecord> Vob::object(Dbid dbid) {
-    if (std::uint64_t snapshot = db_->snapshot();
-        snapshot != 0 && last_object_.snapshot == snapshot && last_object_.record.dbid == dbid)
-        return last_object_.record;
+    if (const ObjectRecord* known = objects_read_.find(db_->snapshot(), dbid)) return *known;
     sql::Stmt s(*db_, "SELECT dbid, oid, mtype, name, owner, grp, mode, obsolete FROM objects WHERE dbid = ?");
     s.bind(1, dbid);
     if (!s.step()) return std::nullopt;
-    ObjectRecord r;
-    r.dbid = s.int64(0);
-    r.oid = Uuid::parse(s.text(1)).value_or(Uuid{});
-    r.mtype = s.integer(2);
-    r.name = s.text(3);
-    r.owner = s.text(4);
-    r.group = s.text(5);
-    r.mode = s.integer(6);
-    r.obsolete = s.integer(7) != 0;
-    last_object_ = {db_->snapshot(), r};
+    ObjectRecord r = object_from_row(s);
+    objects_read_.put(db_->snapshot(), dbid, r);
     return r;
 }
+
+void Vob::read_ahead_objects(const char* dbids, Dbid type, Dbid after, Dbid last) {
+    sql::Stmt s(*db_, std::string("SELECT dbid, oid, mtype, name, owner, grp, mode, obsolete FROM objects WHERE dbid IN (") +
+                          dbids + ")");
+    s.bind(1, type).bind(2, after).bind(3, last);
+    while (s.step()) {
+        ObjectRecord r = object_from_row(s);
+        objects_read_.put(db_->snapshot(), r.dbid, r);
+    }
+}
+
 
 ObjectRecord Vob::require_object(Dbid dbid) {
     auto r = object(dbid);

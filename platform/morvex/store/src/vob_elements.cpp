@@ -129,10 +129,33 @@ Dbid Vob::create_element(const std::string& path, bool directory, const std::str
 }
 
 std::optional<ElementRecord> Vob::element(Dbid dbid) {
-    sql::Stmt s(*db_, std::string("SELECT ") + kElementColumns + " FROM elements WHERE dbid = ?");
+    if (const ElementRecord* known = elements_read_.find(db_->snapshot(), dbid)) return *known;
+    static const std::string sql = std::string("SELECT ") + kElementColumns + " FROM elements WHERE dbid = ?";
+    sql::Stmt s(*db_, sql);
     s.bind(1, dbid);
     if (!s.step()) return std::nullopt;
-    return read_element(s);
+    ElementRecord e = read_element(s);
+    elements_read_.put(db_->snapshot(), dbid, e);
+    return e;
+}
+
+void Vob::read_ahead_versions(const char* dbids, Dbid type, Dbid after, Dbid last) {
+    std::string versions = std::string("SELECT ") + kVersionColumns +
+                           " FROM versions v JOIN branches b ON b.dbid = v.branch WHERE v.dbid IN (" + dbids + ")";
+    sql::Stmt v(*db_, versions);
+    v.bind(1, type).bind(2, after).bind(3, last);
+    while (v.step()) {
+        VersionRecord r = read_version(v);
+        versions_read_.put(db_->snapshot(), r.dbid, r);
+    }
+    std::string elements = std::string("SELECT ") + kElementColumns + " FROM elements WHERE dbid IN (" + dbids +
+                           " UNION SELECT element FROM versions WHERE dbid IN (" + dbids + "))";
+    sql::Stmt e(*db_, elements);
+    e.bind(1, type).bind(2, after).bind(3, last);
+    while (e.step()) {
+        ElementRecord r = read_element(e);
+        elements_read_.put(db_->snapshot(), r.dbid, r);
+    }
 }
 
 std::optional<ElementRecord> Vob::find_element(const std::string& path) {
@@ -234,8 +257,10 @@ std::vector<BranchRecord> Vob::branches(Dbid element_dbid) {
 // --- versions ---
 
 std::optional<VersionRecord> Vob::version(Dbid dbid) {
+    if (const VersionRecord* known = versions_read_.find(db_->snapshot(), dbid)) return *known;
     auto v = query_versions(*db_, "v.dbid = ?1", dbid);
     if (v.empty()) return std::nullopt;
+    versions_read_.put(db_->snapshot(), dbid, v.front());
     return v.front();
 }
 

@@ -162,9 +162,7 @@ Dbid Vob::create_hyperlink_once(Dbid type_dbid, const ObjectRef& from, const Obj
 }
 
 std::optional<HyperlinkRecord> Vob::hyperlink(Dbid dbid) {
-    if (std::uint64_t snapshot = db_->snapshot();
-        snapshot != 0 && last_hyperlink_.snapshot == snapshot && last_hyperlink_.record.dbid == dbid)
-        return last_hyperlink_.record;
+    if (const HyperlinkRecord* known = hyperlinks_read_.find(db_->snapshot(), dbid)) return *known;
     sql::Stmt s(*db_,
                 "SELECT h.dbid, o.oid, h.type, t.name, h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, "
                 "h.to_text FROM hyperlinks h JOIN objects o ON o.dbid = h.dbid JOIN objects t ON t.dbid = h.type "
@@ -174,7 +172,7 @@ std::optional<HyperlinkRecord> Vob::hyperlink(Dbid dbid) {
     HyperlinkRecord r = hyperlink_from_row(s, 0);
     if (r.from.dbid && r.from.vob.is_null()) r.from.vob = info_.replica;
     if (r.to.dbid && r.to.vob.is_null()) r.to.vob = info_.replica;
-    last_hyperlink_ = {db_->snapshot(), r};
+    hyperlinks_read_.put(db_->snapshot(), dbid, r);
     return r;
 }
 
@@ -467,6 +465,8 @@ IdPage Vob::events_of(Dbid object_dbid, std::int64_t after, int max) {
 }
 
 std::optional<EventRecord> Vob::find_event(Dbid object_dbid, int kind) {
+    if (kind == kEvCreate)
+        if (const auto* known = creations_read_.find(db_->snapshot(), object_dbid)) return *known;
     sql::Stmt s(*db_,
                 "SELECT id, object, kind, operation, time, user, grp, host, comment FROM events "
                 "WHERE object = ? AND kind = ? ORDER BY id DESC LIMIT 1");
@@ -476,12 +476,50 @@ std::optional<EventRecord> Vob::find_event(Dbid object_dbid, int kind) {
 }
 
 std::optional<EventRecord> Vob::stored_event(Dbid object_dbid) {
+    if (const auto* known = creations_read_.find(db_->snapshot(), object_dbid); known && *known) return *known;
     sql::Stmt s(*db_,
                 "SELECT id, object, kind, operation, time, user, grp, host, comment FROM events WHERE object = ?1 "
                 "ORDER BY kind = ?2 DESC, CASE WHEN kind = ?2 THEN -id ELSE id END LIMIT 1");
     s.bind(1, object_dbid).bind(2, kEvCreate);
     if (!s.step()) return std::nullopt;
     return event_from_row(s);
+}
+
+void Vob::read_ahead_hyperlinks(Dbid type, Dbid after, Dbid last) {
+    if (!db_->in_read_scope() || last <= after) return;
+    constexpr const char* kLinks = "SELECT dbid FROM hyperlinks WHERE type = ?1 AND dbid > ?2 AND dbid <= ?3";
+    constexpr const char* kFromEnds =
+        "SELECT from_obj FROM hyperlinks WHERE type = ?1 AND dbid > ?2 AND dbid <= ?3 AND from_vob = ''";
+    std::vector<Dbid> ends;
+    {
+        sql::Stmt s(*db_,
+                    "SELECT h.dbid, o.oid, h.type, t.name, h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, "
+                    "h.to_text FROM hyperlinks h JOIN objects o ON o.dbid = h.dbid JOIN objects t ON t.dbid = h.type "
+                    "WHERE h.type = ?1 AND h.dbid > ?2 AND h.dbid <= ?3");
+        s.bind(1, type).bind(2, after).bind(3, last);
+        while (s.step()) {
+            HyperlinkRecord r = hyperlink_from_row(s, 0);
+            if (r.from.dbid && r.from.vob.is_null()) {
+                r.from.vob = info_.replica;
+                ends.push_back(r.from.dbid);
+            }
+            if (r.to.dbid && r.to.vob.is_null()) r.to.vob = info_.replica;
+            ends.push_back(r.dbid);
+            hyperlinks_read_.put(db_->snapshot(), r.dbid, r);
+        }
+    }
+    read_ahead_objects((std::string(kLinks) + " UNION " + kFromEnds).c_str(), type, after, last);
+    read_ahead_versions(kFromEnds, type, after, last);
+    // The latest creation event of each hyperlink and from-object, or none.
+    for (Dbid end : ends) creations_read_.put(db_->snapshot(), end, std::nullopt);
+    sql::Stmt s(*db_, std::string("SELECT id, object, kind, operation, time, user, grp, host, comment FROM events "
+                                  "WHERE object IN (") +
+                          kLinks + " UNION " + kFromEnds + ") AND kind = ?4 ORDER BY id");
+    s.bind(1, type).bind(2, after).bind(3, last).bind(4, kEvCreate);
+    while (s.step()) {
+        EventRecord r = event_from_row(s);
+        creations_read_.put(db_->snapshot(), r.object, r);
+    }
 }
 
 void Vob::change_comment(std::int64_t id, const std::string& comment) {

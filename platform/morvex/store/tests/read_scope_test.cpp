@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "morvex/store/sqlite.h"
 #include "morvex/store/status.h"
@@ -107,6 +109,46 @@ TEST(VobReadScope, RecordsReadAgainFollowOwnChanges) {
         EXPECT_EQ(mine.object(element)->owner, "someone");   // one snapshot while the scope lasts
     }
     EXPECT_EQ(mine.object(element)->owner, "another");
+}
+
+// What a listing reads ahead for a batch is what it would read row by row,
+// and a change the VOB makes itself meanwhile is seen at once.
+TEST(VobReadScope, ReadAheadAnswersAsTheQueriesWouldAndFollowsOwnChanges) {
+    tvmx_test::TempDir dir;
+    const auto storage = dir.path() / "proj.vbs";
+    const auto event = EventInfo::current();
+    Vob::create(storage, "\\proj", event);
+    Vob v(storage);
+    Dbid hltype = *v.find_named(kMtHyperlinkType, "Merge");
+    std::vector<Dbid> links, ends;
+    for (const char* name : {"a.c", "b.c", "c.c"}) {
+        Dbid element = v.create_element(name, false, "", "0", event);
+        Dbid version = v.create_version(v.element(element)->main_branch, "1", event);
+        ends.push_back(version);
+        links.push_back(v.create_hyperlink(hltype, {v.info().replica, version}, {}, name, "to", event));
+    }
+    links.push_back(v.create_hyperlink(hltype, {v.info().replica, ends[0]}, {}, "again", "to", event));
+    auto row = [&](Dbid link, Dbid end) {
+        auto h = v.hyperlink(link);
+        auto version = v.version(end);
+        std::string text = h ? h->from_text + "|" + h->oid.to_string() : "-";
+        text += "|" + v.object(end)->oid.to_string() + "|" + v.object(link)->oid.to_string();
+        text += "|" + version->id_string() + "|" + v.element(version->element)->path;
+        text += "|" + std::to_string(v.find_event(link, kEvCreate)->id) + "|" + std::to_string(v.stored_event(end)->id);
+        return text;
+    };
+    std::vector<std::string> direct;
+    for (std::size_t i = 0; i < links.size(); ++i) direct.push_back(row(links[i], ends[i % 3]));
+
+    sql::ReadScope scope(v.db());
+    v.read_ahead_hyperlinks(hltype, links.front() - 1, links.back());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(row(links[i], ends[i % 3]), direct[i]);
+    }
+    v.remove_hyperlink(links[1], event);
+    EXPECT_FALSE(v.hyperlink(links[1]));
+    EXPECT_EQ(v.hyperlink(links[2])->from_text, "c.c");
 }
 
 }  // namespace

@@ -79,6 +79,8 @@ public:
     // never given to another; 0 when none is open. Records read under one
     // snapshot stay true for as long as it is open.
     std::uint64_t snapshot() const { return read_open_ ? snapshot_ : 0; }
+    // Whether reads now happen under a ReadScope (outside any write transaction).
+    bool in_read_scope() const { return read_scopes_ > 0 && transaction_depth_ == 0; }
 
 private:
     friend class Transaction;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "morvex/store/names.h"
@@ -183,6 +184,12 @@ public:
     std::optional<HyperlinkRecord> hyperlink(Dbid dbid);
     void remove_hyperlink(Dbid dbid, const EventInfo& event);
     IdPage hyperlinks_of_type(Dbid type, Dbid after, int max);
+    // Reads ahead for a listing holding a read scope: the hyperlinks of the
+    // type with dbids after `after` up to `last`, their from-objects with
+    // their versions and elements, and the creation events of both, each in
+    // one query. Look-ups of them under the same snapshot are then answered
+    // from what was read. Does nothing outside a read scope.
+    void read_ahead_hyperlinks(Dbid type, Dbid after, Dbid last);
     // Hyperlinks of this VOB whose from-end (side 1) or to-end (side 2) is the object.
     IdPage hyperlinks_at(Dbid object, int side, Dbid type_filter, Dbid after, int max);
     // The same hyperlinks, every one with its record, in dbid order: one query
@@ -236,16 +243,32 @@ private:
     std::filesystem::path storage_;
     std::unique_ptr<sql::Db> db_;
     VobInfo info_;
-    // The last object and hyperlink read under a snapshot (sql::Db::snapshot),
-    // answered again while it lasts: a listing asks for the same one several
-    // times per line.
+    // Records read under a snapshot (sql::Db::snapshot), answered again while
+    // it lasts: a listing asks for the same one several times per line, and
+    // read_ahead_hyperlinks() reads a batch's records at once.
     template <typename Record>
-    struct LastRead {
+    struct SnapshotCache {
         std::uint64_t snapshot = 0;
-        Record record;
+        std::unordered_map<Dbid, Record> records;
+        const Record* find(std::uint64_t now, Dbid dbid) const {
+            if (now == 0 || now != snapshot) return nullptr;
+            auto it = records.find(dbid);
+            return it == records.end() ? nullptr : &it->second;
+        }
+        void put(std::uint64_t now, Dbid dbid, Record record) {
+            if (now == 0) return;
+            if (now != snapshot || records.size() >= 4096) records.clear();
+            snapshot = now;
+            records.insert_or_assign(dbid, std::move(record));
+        }
     };
-    LastRead<ObjectRecord> last_object_;
-    LastRead<HyperlinkRecord> last_hyperlink_;
+    SnapshotCache<ObjectRecord> objects_read_;
+    SnapshotCache<ElementRecord> elements_read_;
+    SnapshotCache<VersionRecord> versions_read_;
+    SnapshotCache<HyperlinkRecord> hyperlinks_read_;
+    SnapshotCache<std::optional<EventRecord>> creations_read_;   // the latest creation event, or none
+    void read_ahead_objects(const char* dbids, Dbid type, Dbid after, Dbid last);
+    void read_ahead_versions(const char* dbids, Dbid type, Dbid after, Dbid last);
 };
 
 }  // namespace morvex
