@@ -165,6 +165,7 @@ private:
             v = *before;
         }
         if (!args_.include_final && !found.empty() && found.front() == final_version) found.erase(found.begin());
+        if (!found.empty() && args_.version_proc) vob.read_ahead_element(e.dbid);
         std::reverse(found.begin(), found.end());
         for (Dbid v : found)
             if (args_.version_proc)

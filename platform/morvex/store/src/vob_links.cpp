@@ -209,6 +209,13 @@ IdPage Vob::hyperlinks_at(Dbid object_dbid, int side, Dbid type_filter, Dbid aft
 }
 
 std::vector<HyperlinkRecord> Vob::hyperlink_records_at(Dbid object_dbid, int side, Dbid type_filter) {
+    if (side != 2)
+        if (const auto* known = links_from_read_.find(db_->snapshot(), object_dbid)) {
+            std::vector<HyperlinkRecord> records;
+            for (const HyperlinkRecord& r : *known)
+                if (type_filter == 0 || r.type == type_filter) records.push_back(r);
+            return records;
+        }
     const char* sql = side == 2 ? "SELECT h.dbid, o.oid, h.type, t.name, h.from_vob, h.from_obj, h.to_vob, h.to_obj, "
                                   "h.from_text, h.to_text FROM hyperlinks h JOIN objects o ON o.dbid = h.dbid "
                                   "JOIN objects t ON t.dbid = h.type WHERE h.to_obj = ?1 AND h.to_vob = '' "
@@ -520,6 +527,31 @@ void Vob::read_ahead_hyperlinks(Dbid type, Dbid after, Dbid last) {
         EventRecord r = event_from_row(s);
         creations_read_.put(db_->snapshot(), r.object, r);
     }
+}
+
+void Vob::read_ahead_element(Dbid element) {
+    if (!db_->in_read_scope()) return;
+    constexpr const char* kVersions = "SELECT dbid FROM versions WHERE element = ?1";
+    read_ahead_objects(kVersions, element, 0, 0);
+    std::unordered_map<Dbid, std::vector<HyperlinkRecord>> from;
+    {
+        sql::Stmt s(*db_, kVersions);
+        s.bind(1, element);
+        while (s.step()) from[s.int64(0)];
+    }
+    sql::Stmt s(*db_,
+                "SELECT h.dbid, o.oid, h.type, t.name, h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, "
+                "h.to_text FROM hyperlinks h JOIN objects o ON o.dbid = h.dbid JOIN objects t ON t.dbid = h.type "
+                "WHERE h.from_obj IN (SELECT dbid FROM versions WHERE element = ?1) AND h.from_vob = '' "
+                "ORDER BY h.dbid");
+    s.bind(1, element);
+    while (s.step()) {
+        HyperlinkRecord r = hyperlink_from_row(s, 0);
+        if (r.from.dbid && r.from.vob.is_null()) r.from.vob = info_.replica;
+        if (r.to.dbid && r.to.vob.is_null()) r.to.vob = info_.replica;
+        from[r.from.dbid].push_back(std::move(r));
+    }
+    for (auto& [version, links] : from) links_from_read_.put(db_->snapshot(), version, std::move(links));
 }
 
 void Vob::change_comment(std::int64_t id, const std::string& comment) {

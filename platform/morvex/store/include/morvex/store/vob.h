@@ -190,6 +190,10 @@ public:
     // one query. Look-ups of them under the same snapshot are then answered
     // from what was read. Does nothing outside a read scope.
     void read_ahead_hyperlinks(Dbid type, Dbid after, Dbid last);
+    // Reads ahead for a search of an element's versions under a read scope:
+    // the versions' objects and the hyperlinks from each (hyperlink_records_at,
+    // side 1), each in one query. Does nothing outside a read scope.
+    void read_ahead_element(Dbid element);
     // Hyperlinks of this VOB whose from-end (side 1) or to-end (side 2) is the object.
     IdPage hyperlinks_at(Dbid object, int side, Dbid type_filter, Dbid after, int max);
     // The same hyperlinks, every one with its record, in dbid order: one query
@@ -267,6 +271,8 @@ private:
     SnapshotCache<VersionRecord> versions_read_;
     SnapshotCache<HyperlinkRecord> hyperlinks_read_;
     SnapshotCache<std::optional<EventRecord>> creations_read_;   // the latest creation event, or none
+    SnapshotCache<std::vector<HyperlinkRecord>> links_from_read_;   // every hyperlink from the object
+    // `dbids` selects the dbids with parameters ?1 to ?3 (it may use fewer).
     void read_ahead_objects(const char* dbids, Dbid type, Dbid after, Dbid last);
     void read_ahead_versions(const char* dbids, Dbid type, Dbid after, Dbid last);
 };
