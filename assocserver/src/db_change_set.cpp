@@ -244,6 +244,40 @@ bool CDbChangeSet::ListedMeanwhile(const CDbVOBObject& identity, std::u16string_
     return found;
 }
 
+std::u16string CDbChangeSet::UnlistedVersionRecord(const CDbVOBObject& identity) {
+    MethodTrace trace("CDbChangeSet::UnlistedVersionRecord", this);
+    CDbNames names;
+    try {
+        // The version's records; almost always none, for a first association.
+        com::Ptr<IDispatch> query = tavrel::BuildQuery(session_.get(), names.GetVOBObjectEntityName());
+        tavrel::BuildField(query.get(), names.GetIdColumnName());
+        com::Ptr<IDispatch> filter = tavrel::BuildFilterOperator(query.get(), 1);
+        tavrel::BuildFilter(filter.get(), names.GetObjectOIDFieldName(), 1, com::Variant(identity.object_oid));
+        tavrel::BuildFilter(filter.get(), names.GetVOBUUIDFieldName(), 1, com::Variant(identity.vob_family_uuid));
+        com::Ptr<IDispatch> results = tavrel::BuildResultSet(session_.get(), query.get());
+        tavrel::Execute(results.get());
+        std::vector<std::u16string> records;
+        while (tavrel::MoveNext(results.get()) == 1)
+            records.push_back(tavrel::ColumnValue(results.get(), 1).as_bstr().str());
+        // One version may belong to several requests: a record that any
+        // change set lists is not taken. The newest first: a record an add
+        // just left rather than one a removal left long ago.
+        for (auto it = records.rbegin(); it != records.rend(); ++it) {
+            const std::u16string& record = *it;
+            com::Ptr<IDispatch> listing = tavrel::BuildQuery(session_.get(), names.GetChangeSetEntityName());
+            tavrel::BuildField(listing.get(), names.GetIdColumnName());
+            com::Ptr<IDispatch> listed = tavrel::BuildFilterOperator(listing.get(), 1);
+            tavrel::BuildFilter(listed.get(), names.GetObjectLastFieldName(), 1, com::Variant(record));
+            com::Ptr<IDispatch> change_sets = tavrel::BuildResultSet(session_.get(), listing.get());
+            tavrel::Execute(change_sets.get());
+            if (tavrel::MoveNext(change_sets.get()) != 1) return record;
+        }
+    } catch (const com::AutomationError&) {
+        throw CExceptionMsg(kMsgUnexpectedAdd);
+    }
+    return {};
+}
+
 bool CDbChangeSet::Add(const CDbVOBObject& identity, std::u16string_view name) {
     MethodTrace trace("CDbChangeSet::Add", this);
     CDbNames names;
@@ -281,21 +315,32 @@ bool CDbChangeSet::Add(const CDbVOBObject& identity, std::u16string_view name) {
         }
     }
 
-    com::Ptr<IDispatch> version_record;
-    try {
-        version_record = tavrel::BuildEntity(session_.get(), names.GetVOBObjectEntityName());
-    } catch (const com::AutomationError& error) {
-        throw CExceptionMsg(kMsgCreateFailed, {names.GetVOBObjectEntityName(), DatabaseName(), ErrorText(error)});
+    // An add stopped between the version record's commit and the change
+    // set's (killed, a full disk) left a record that no change set lists:
+    // it is taken instead of a second one, so the retry leaves none behind.
+    std::u16string version_entry = UnlistedVersionRecord(identity);
+    if (!version_entry.empty()) {
+        UpdateLastKnownName(version_entry, name);
+    } else {
+        com::Ptr<IDispatch> version_record;
+        try {
+            version_record = tavrel::BuildEntity(session_.get(), names.GetVOBObjectEntityName());
+        } catch (const com::AutomationError& error) {
+            throw CExceptionMsg(kMsgCreateFailed,
+                                {names.GetVOBObjectEntityName(), DatabaseName(), ErrorText(error)});
+        }
+        version_guard.Attach(version_record.get());
+        SetField(version_record.get(), names.GetVOBUUIDFieldName(), com::Variant(identity.vob_family_uuid),
+                 version_guard);
+        SetField(version_record.get(), names.GetObjectOIDFieldName(), com::Variant(identity.object_oid),
+                 version_guard);
+        SetField(version_record.get(), names.GetLastNameFieldName(), com::Variant(name), version_guard);
+        version_guard.CommitChanges();
+        version_entry = tavrel::DisplayName(version_record.get());
     }
-    version_guard.Attach(version_record.get());
-    SetField(version_record.get(), names.GetVOBUUIDFieldName(), com::Variant(identity.vob_family_uuid), version_guard);
-    SetField(version_record.get(), names.GetObjectOIDFieldName(), com::Variant(identity.object_oid), version_guard);
-    SetField(version_record.get(), names.GetLastNameFieldName(), com::Variant(name), version_guard);
-    version_guard.CommitChanges();
 
     IDispatch* change_set = new_change_set ? new_change_set.get() : change_set_.get();
-    AddToField(change_set, names.GetObjectLastFieldName(), com::Variant(tavrel::DisplayName(version_record.get())),
-               change_set_guard);
+    AddToField(change_set, names.GetObjectLastFieldName(), com::Variant(version_entry), change_set_guard);
     change_set_guard.CommitChanges();
 
     if (new_change_set) {

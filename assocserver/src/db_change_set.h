@@ -61,8 +61,10 @@ public:
 
     // Records the version in the change set (creating the change set when
     // the request has none); an entry already listing the version only has
-    // its name brought up to date. Commits the version record, then the
-    // change set, then the request.
+    // its name brought up to date. A record of the version that no change
+    // set lists (an earlier add stopped after making it) is listed instead
+    // of a new one. Commits the version record, then the change set, then
+    // the request.
     bool Add(const CDbVOBObject& identity, std::u16string_view name);
     // Deletes every entry of the version from objects and commits; the
     // version records themselves stay.
@@ -80,6 +82,9 @@ private:
     // to date; returns whether there was one.
     bool ListedMeanwhile(const CDbVOBObject& identity, std::u16string_view name);
     void ActOn(FindMode mode, size_t index, CDbModifyEntity& guard, std::u16string_view name);
+    // The display name of a record of the version that no change set lists,
+    // or an empty text. 125 when the look-up fails.
+    std::u16string UnlistedVersionRecord(const CDbVOBObject& identity);
 
     std::vector<std::u16string> entries_;
     com::Ptr<IDispatch> session_;

@@ -31,6 +31,8 @@ public:
     }
     // Query column of a record's database id.
     std::u16string_view GetDbIdColumnName() const { return u"dbid"; }
+    // Query column of a record's display name.
+    std::u16string_view GetIdColumnName() const { return u"id"; }
 
 private:
     static std::u16string_view traced(const char* getter, std::u16string_view value) {

@@ -57,6 +57,7 @@ TEST_P(InterruptedRoad, TheNextOrdinaryRunFinishesTheWork) {
             OpRun co = road_.op("checkout", {name}, before);
             ASSERT_EQ(co.result.exit_code, 0) << co.result.out << co.result.err << co.ui_log;
 
+            const std::set<std::string> records_before = road_.version_record_ids();
             std::string log = (road_.host().root() / ("commits-" + name)).string();
             std::string fault = std::string(c.program) + ":" + store + ":" + std::to_string(n) + ":" + c.kind;
             OpRun stopped = road_.op_with_env(c.op, {name}, (checkin ? answer : "") + boxes,
@@ -80,6 +81,11 @@ TEST_P(InterruptedRoad, TheNextOrdinaryRunFinishesTheWork) {
                 ASSERT_EQ(again.result.exit_code, 0) << again.result.out << again.result.err << again.ui_log;
                 EXPECT_THAT(again.boxes(), ::testing::IsEmpty());
             }
+            // No stopped add left a version record that no change set
+            // lists: the only ones are older, left by removals (R1's record
+            // at a checkin, R0's and R1's at an uncheckout).
+            for (const std::string& record : road_.unlisted_version_records())
+                EXPECT_TRUE(records_before.count(record)) << "version record " << record << " is listed nowhere";
             ++cases;
             if (checkin) {
                 std::string version = road_.element(name) + "@@\\main\\1";

@@ -237,6 +237,21 @@ int Road::version_records() const {
     return rows;
 }
 
+std::set<std::string> Road::version_record_ids() const {
+    std::set<std::string> ids;
+    for (const std::string& line : lines_of(must("tv", {"query", "mx_vob_object", "--columns", "id"}).out))
+        if (!line.empty()) ids.insert(line);
+    return ids;
+}
+
+std::set<std::string> Road::unlisted_version_records() const {
+    // A list field's items come one per line.
+    std::set<std::string> unlisted = version_record_ids();
+    for (const std::string& line : lines_of(must("tv", {"query", "mx_change_set", "--columns", "objects"}).out))
+        unlisted.erase(line);
+    return unlisted;
+}
+
 bool Road::checked_out(const std::string& name) const {
     tvmx_test::RunResult r = tvmx_test::run("mx", {"lsvtree", element(name)});
     return r.out.find("\\main\\CHECKEDOUT") != std::string::npos;

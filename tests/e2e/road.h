@@ -7,6 +7,7 @@
 // the trigger programs; the association dialog and every message box are
 // answered by a script.
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ public:
     std::vector<Association> change_set_side() const;
     // How many mx_vob_object records the tracker holds.
     int version_records() const;
+    // The ids of those records, and of those no change set lists.
+    std::set<std::string> version_record_ids() const;
+    std::set<std::string> unlisted_version_records() const;
 
     // Whether the element is checked out in the view.
     bool checked_out(const std::string& name) const;

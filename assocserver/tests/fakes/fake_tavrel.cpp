@@ -80,6 +80,7 @@ public:
 
 struct QueryState {
     std::u16string type;
+    std::vector<std::u16string> columns;
     std::vector<std::pair<std::u16string, std::u16string>> conditions;
 };
 
@@ -105,7 +106,10 @@ public:
     com::Variant Call(DISPID id, const std::vector<com::Variant>& args) override {
         ++tracker_.calls;
         if (auto f = tracker_.Check("Query", query->type, u"")) raise(*f);
-        if (id == 9) return {};
+        if (id == 9) {
+            query->columns.push_back(arg_text(args, 0));
+            return {};
+        }
         if (id == 10) return object_variant(new FilterObject(tracker_, query));
         throw TestFault{u"unknown query member", DISP_E_MEMBERNOTFOUND};
     }
@@ -120,17 +124,34 @@ public:
         if (auto f = tracker_.Check("Query", query_->type, u"")) raise(*f);
         if (id == 6) {
             rows_.clear();
+            std::string logged = u8(query_->type);
+            for (auto& column : query_->columns) logged += " " + u8(column);
+            for (auto& [field, value] : query_->conditions) logged += " " + u8(field) + "=" + u8(value);
+            tracker_.queries.push_back(logged);
             for (int dbid : tracker_.OfType(query_->type)) {
                 TvRecord& r = tracker_.Record(dbid);
                 bool all = true;
-                for (auto& [field, value] : query_->conditions) all = all && r.texts[field] == value;
+                for (auto& [field, value] : query_->conditions) {
+                    // A list field holds the value among its items.
+                    auto list = r.lists.find(field);
+                    all = all && (list != r.lists.end()
+                                      ? std::find(list->second.begin(), list->second.end(), value) != list->second.end()
+                                      : r.texts[field] == value);
+                }
                 if (all) rows_.push_back(dbid);
             }
             position_ = -1;
             return {};
         }
         if (id == 5) return com::Variant(int(++position_ < int(rows_.size()) ? 1 : 0));
-        if (id == 4) return com::Variant(std::u16string_view(u16(std::to_string(rows_.at(size_t(position_))))));
+        if (id == 4) {
+            size_t column = size_t(args.at(0).as_long());
+            TvRecord& r = tracker_.Record(rows_.at(size_t(position_)));
+            std::u16string path = column >= 1 && column <= query_->columns.size() ? query_->columns[column - 1] : u"";
+            if (path == u"dbid") return com::Variant(std::u16string_view(u16(std::to_string(r.dbid))));
+            if (path == u"id") return com::Variant(std::u16string_view(r.display));
+            throw TestFault{u"no such column"};
+        }
         throw TestFault{u"unknown result member", DISP_E_MEMBERNOTFOUND};
     }
 
@@ -343,6 +364,7 @@ void Tracker::Reset() {
     next_defect_ = 1;
     fault = nullptr;
     log.clear();
+    queries.clear();
     calls = 0;
     logon_fails = false;
     logon_error = S_OK;

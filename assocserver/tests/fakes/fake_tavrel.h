@@ -76,6 +76,8 @@ public:
 
     std::function<std::optional<TvFault>(const TvCall&)> fault;
     std::vector<std::string> log;   // "commit <type> <display>", "revert ...", "edit ... <action>", "new <type>"
+    // Each query run: "<type> <columns> <field>=<value>...".
+    std::vector<std::string> queries;
     long long calls = 0;
     int open_edits() const;
 

@@ -1,6 +1,7 @@
 // AddRequest and RemoveRequest: the CrmRequest hyperlink and the change-set
 // records, written in their fixed order; what each failing step leaves on
 // either side.
+#include <algorithm>
 #include <functional>
 
 #include "server_fixture.h"
@@ -17,6 +18,19 @@ public:
     std::u16string Name(int dbid) { return tracker.Record(dbid).display; }
     size_t Committed(std::u16string_view type) { return tracker.OfType(type).size(); }
     std::string Description() { return TakeErrorInfo().description; }
+    // Committed version records that no committed change set lists.
+    size_t Unlisted() {
+        size_t n = 0;
+        for (int dbid : tracker.OfType(u"mx_vob_object")) {
+            bool listed = false;
+            for (int change_set : tracker.OfType(u"mx_change_set")) {
+                const auto& objects = tracker.Record(change_set).lists[u"objects"];
+                listed = listed || std::find(objects.begin(), objects.end(), Name(dbid)) != objects.end();
+            }
+            n += listed ? 0 : 1;
+        }
+        return n;
+    }
     // Fails the tracker operation `op` on `type` (detail: field, action or record name; empty: any).
     void FailTracker(std::string op, std::u16string type, std::u16string detail, bool refusal) {
         tracker.fault = [=](const TvCall& call) -> std::optional<TvFault> {
@@ -220,10 +234,12 @@ TEST_F(Associations, FirstAddFailingAtEachStep) {
         EXPECT_EQ(!Text(defect, u"mx_change_set").empty(), c.request_has_change_set);
         EXPECT_EQ(tracker.open_edits(), 0) << "a record was left under edit";
 
-        // The same call succeeds once the fault is gone and completes both sides.
+        // The same call succeeds once the fault is gone and completes both
+        // sides; a version record left listed nowhere is taken, not doubled.
         ClearFaults();
         ASSERT_EQ(Add(version, defect), S_OK);
         ExpectBothSidesAgree(true);
+        EXPECT_EQ(Unlisted(), 0u);
     }
 }
 
@@ -247,8 +263,10 @@ TEST_F(Associations, LaterAddFailingAtEachStep) {
          [](Associations& t) { t.FailTracker("Commit", u"mx_vob_object", u"", true); }, DISP_E_EXCEPTION,
          "Error trying to commit the mx_vob_object entity 4 in the SAMPL database.", 1, 1, 1, true},
         // Only a change set refusing its own commit, after the version
-        // record's, leaves that record listed nowhere.
+        // record's, leaves that record listed nowhere (until the retry takes it).
         {"commit change set refused", [](Associations& t) { t.FailTracker("Commit", u"mx_change_set", u"", true); },
+         DISP_E_EXCEPTION, "Error trying to commit the mx_change_set entity 2", 1, 2, 1, true},
+        {"commit change set fails", [](Associations& t) { t.FailTracker("Commit", u"mx_change_set", u"", false); },
          DISP_E_EXCEPTION, "Error trying to commit the mx_change_set entity 2", 1, 2, 1, true},
     };
     for (const StepCase& c : cases) {
@@ -266,6 +284,8 @@ TEST_F(Associations, LaterAddFailingAtEachStep) {
         ASSERT_EQ(Add(version, defect), S_OK);
         EXPECT_EQ(mx.LinksOf(version).size(), 1u);
         EXPECT_EQ(Entries(defect).size(), 2u) << "the first version and this one, each once";
+        EXPECT_EQ(Committed(u"mx_vob_object"), 2u) << "one record per version";
+        EXPECT_EQ(Unlisted(), 0u);
     }
 }
 

@@ -47,11 +47,17 @@ TEST_F(ChangeSetRecords, UpToFourEntriesAreScannedFromFiveAQueryPicks) {
         int change_set = ChangeSet(records);
         Spy();
         ASSERT_EQ(Add(version, defect), S_OK);
+        const std::string identity =
+            " object_oid=" + utf8(mx.versions[0].oid) + " vob_family_uuid=" + utf8(mx.versions[0].vob_uuid);
+        // Not listed, so before a new version record is made one query
+        // looks for a record of the version that no change set lists; the
+        // entries themselves are searched as their number says.
+        const std::string unlisted_lookup = "mx_vob_object id" + identity;
         if (entries == 4) {
             EXPECT_EQ(seen["Get mx_vob_object"], 4) << "each entry read once";
-            EXPECT_EQ(seen["Query mx_vob_object"], 0);
+            EXPECT_EQ(tracker.queries, std::vector<std::string>{unlisted_lookup}) << "no query over the entries";
         } else {
-            EXPECT_GT(seen["Query mx_vob_object"], 0);
+            EXPECT_EQ(tracker.queries, (std::vector<std::string>{"mx_vob_object dbid" + identity, unlisted_lookup}));
             EXPECT_EQ(seen["Get mx_vob_object"], 0) << "no row matched, so no entry is read";
         }
         EXPECT_EQ(tracker.Record(change_set).lists[u"objects"].size(), size_t(entries) + 1);
@@ -83,6 +89,48 @@ TEST_F(ChangeSetRecords, DbidsSharingAPrefixAreActedOnOnce) {
     EXPECT_EQ(tracker.log, (std::vector<std::string>{"edit mx_change_set 51 Remove", "commit mx_change_set 51"}));
     EXPECT_TRUE(mx.LinksOf(version).empty());
     EXPECT_EQ(tracker.OfType(u"mx_vob_object").size(), 5u) << "version records are never deleted";
+}
+
+// An add stopped between the version record's commit and the change set's
+// left a record of the version that no change set lists. The next add of the
+// version takes that record (bringing its name up to date) instead of making
+// a second one; a record another request's change set lists, or one of
+// another version, is not taken.
+TEST_F(ChangeSetRecords, AVersionRecordListedNowhereIsTakenByTheNextAdd) {
+    struct Case {
+        const char* what;
+        bool own_change_set;  // the request already has a change set (listing another version)
+    };
+    for (const Case& c : {Case{"first association", false}, Case{"later association", true}}) {
+        SCOPED_TRACE(c.what);
+        tracker.Reset();
+        mx = fakes::MxWorld{};
+        version = mx.AddVersion(u"\\proj\\src\\a.c");
+        int other_version = mx.AddVersion(u"\\proj\\src\\b.c");
+        defect = tracker.AddDefect();
+        int other_request = tracker.AddDefect();
+        int shared = VersionRecord(version, u"listed elsewhere");
+        int other_changes = tracker.AddCommitted(u"mx_change_set", {}, {{u"objects", {tracker.Record(shared).display}}});
+        tracker.Record(other_request).texts[u"mx_change_set"] = tracker.Record(other_changes).display;
+        VersionRecord(other_version, u"another version");
+        int left = VersionRecord(version, u"old name");
+        if (c.own_change_set) ChangeSet({VersionRecord(other_version, u"listed here")});
+        const size_t records = tracker.OfType(u"mx_vob_object").size();
+        tracker.log.clear();
+
+        ASSERT_EQ(Add(version, defect, u"new name"), S_OK) << TakeErrorInfo().description;
+        std::vector<std::u16string> entries = Entries(defect);
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries.back(), tracker.Record(left).display);
+        EXPECT_EQ(entries.size(), c.own_change_set ? 2u : 1u);
+        EXPECT_EQ(Text(left, u"name"), u"new name");
+        EXPECT_EQ(tracker.OfType(u"mx_vob_object").size(), records) << "no second record of the version";
+        EXPECT_EQ(tracker.Record(other_changes).lists[u"objects"],
+                  std::vector<std::u16string>{tracker.Record(shared).display});
+        EXPECT_EQ(Text(shared, u"name"), u"listed elsewhere");
+        for (const std::string& line : tracker.log) EXPECT_EQ(line.find("new mx_vob_object"), std::string::npos);
+        EXPECT_EQ(tracker.open_edits(), 0);
+    }
 }
 
 TEST_F(ChangeSetRecords, DuplicateEntriesAreRemovedInOneCommit) {
