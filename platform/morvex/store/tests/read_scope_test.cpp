@@ -151,4 +151,37 @@ TEST(VobReadScope, ReadAheadAnswersAsTheQueriesWouldAndFollowsOwnChanges) {
     EXPECT_EQ(v.hyperlink(links[2])->from_text, "c.c");
 }
 
+// An element's versions read ahead for a search give the hyperlinks from
+// each version as the query would, filtered by type.
+TEST(VobReadScope, ElementReadAheadListsTheLinksFromEachVersion) {
+    tvmx_test::TempDir dir;
+    const auto storage = dir.path() / "proj.vbs";
+    const auto event = EventInfo::current();
+    Vob::create(storage, "\\proj", event);
+    Vob v(storage);
+    Dbid merge = *v.find_named(kMtHyperlinkType, "Merge"), guard = *v.find_named(kMtHyperlinkType, "GuardLink");
+    Dbid element = v.create_element("a.c", false, "", "0", event);
+    Dbid branch = v.element(element)->main_branch;
+    Dbid one = v.create_version(branch, "1", event), two = v.create_version(branch, "2", event);
+    v.create_hyperlink(merge, {v.info().replica, one}, {}, "m1", "", event);
+    v.create_hyperlink(guard, {v.info().replica, one}, {}, "g1", "", event);
+    v.create_hyperlink(merge, {v.info().replica, two}, {}, "m2", "", event);
+    auto texts = [&](Dbid version, Dbid type) {
+        std::string all;
+        for (const auto& h : v.hyperlink_records_at(version, 1, type)) all += h.from_text + ";";
+        return all;
+    };
+    struct Case {
+        Dbid version, type;
+        const char* texts;
+    };
+    const std::vector<Case> cases{{one, 0, "m1;g1;"}, {one, merge, "m1;"}, {one, guard, "g1;"},
+                                  {two, 0, "m2;"},    {two, guard, ""}};
+    sql::ReadScope scope(v.db());
+    v.read_ahead_element(element);
+    for (const Case& c : cases) EXPECT_EQ(texts(c.version, c.type), c.texts);
+    v.create_hyperlink(guard, {v.info().replica, two}, {}, "g2", "", event);   // seen at once
+    EXPECT_EQ(texts(two, guard), "g2;");
+}
+
 }  // namespace
