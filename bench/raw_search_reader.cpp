@@ -23,16 +23,20 @@ struct Row {
     int occurrences = 0;
 };
 
+// Driven from the base labels (CROSS JOIN keeps the order written): each
+// element's versions between its two labels, then their hyperlinks.
 const char* const kLinkedVersions = R"(
 SELECT h.to_text
-FROM elements e
-JOIN labels lb ON lb.element = e.dbid AND lb.lbtype = (SELECT dbid FROM objects WHERE mtype = 20 AND name = ?1)
-JOIN versions vb ON vb.dbid = lb.version
-JOIN labels lf ON lf.element = e.dbid AND lf.lbtype = (SELECT dbid FROM objects WHERE mtype = 20 AND name = ?2)
-JOIN versions vf ON vf.dbid = lf.version AND vf.branch = vb.branch
-JOIN versions v ON v.branch = vb.branch AND v.number > vb.number AND v.number <= vf.number
-JOIN hyperlinks h ON h.from_obj = v.dbid AND h.from_vob = ''
+FROM labels lb
+CROSS JOIN elements e ON e.dbid = lb.element
+CROSS JOIN versions vb ON vb.dbid = lb.version
+CROSS JOIN labels lf ON lf.element = lb.element
+ AND lf.lbtype = (SELECT dbid FROM objects WHERE mtype = 20 AND name = ?2)
+CROSS JOIN versions vf ON vf.dbid = lf.version AND vf.branch = vb.branch
+CROSS JOIN versions v ON v.branch = vb.branch AND v.number > vb.number AND v.number <= vf.number
+CROSS JOIN hyperlinks h ON h.from_obj = v.dbid AND h.from_vob = ''
  AND h.type = (SELECT dbid FROM objects WHERE mtype = 16 AND name = 'CrmRequest')
+WHERE lb.lbtype = (SELECT dbid FROM objects WHERE mtype = 20 AND name = ?1)
 ORDER BY e.path, v.number, h.dbid)";
 
 const char* const kRequests = R"(

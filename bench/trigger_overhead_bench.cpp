@@ -56,6 +56,14 @@ struct Host {
     }
 
     // One checkout (untimed) and checkin of every element; the checkin's seconds.
+    void new_request() {
+        tvmx_test::RunOptions options;
+        options.env["TVMX_HOST"] = host.str();
+        auto created = tvmx_test::run("tv", {"create", "defect", "headline=bench"}, options);
+        if (created.exit_code != 0) throw std::runtime_error("tv create failed: " + created.err);
+        request = created.out.substr(0, created.out.find('\n'));
+    }
+
     // Runs with this host named explicitly: another Host made later names its own.
     double checkin_once() {
         tvmx_test::RunOptions options = answers();
@@ -170,6 +178,11 @@ void BM_PerElementOverheadAgainstFloor(benchmark::State& state) {
     std::vector<double> overheads, floors;
     with.checkin_once();   // warms the caches
     for (auto _ : state) {
+        // Each round associates its elements with a request of its own, so
+        // every round is the same work: a change set that has grown over
+        // earlier rounds costs more to read and is timed by the series
+        // benchmark above.
+        with.new_request();
         double triggered = with.checkin_once();
         double plain = without.checkin_once();
         std::vector<double> probes;
