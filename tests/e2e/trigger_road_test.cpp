@@ -9,6 +9,7 @@
 #include "com/late_bound.h"
 #include "com/runtime.h"
 #include "road.h"
+#include "tvmx_test/ui_log.h"
 
 namespace {
 
@@ -189,6 +190,58 @@ TEST_F(TriggerRoad, UncheckoutRemovesEveryAssociationAndCarriesOnPastAFailure) {
     EXPECT_THAT(road_.change_set_names(r3()), IsEmpty());
     EXPECT_EQ(tvmx_test::run("mx", {"lshlink", "--type", "CrmRequest", "\\proj"}).out.find("CrmRequest@"),
               std::string::npos);
+}
+
+// A request the tracker no longer has (here one it never had) is named by a
+// CrmRequest hyperlink of the version. The runs go on, leaving it out of the
+// request list, and tell the user which request it is, that the tracker has
+// it no more, and how the hyperlink goes away.
+TEST_F(TriggerRoad, AHyperlinkOfAVanishedRequestIsNamedAndCanBeRemoved) {
+    road_.apply_policy({.checkout = 1, .checkin = 1});
+    const std::string gone = "SAMPL00000099";
+    const std::string checked_out = "\\proj\\a.c@@\\main\\CHECKEDOUT";
+    // The stderr line of the trigger program about `gone`, with the hyperlink's name.
+    auto vanished_line = [&](const OpRun& run, const std::string& program) {
+        for (const std::string& line : tvmx_test::lines_of(run.result.err))
+            if (line.rfind(program + ": The request " + gone + " (defect) no longer exists", 0) == 0) return line;
+        return std::string();
+    };
+    auto hyperlink_of = [](const std::string& line) {
+        std::size_t at = line.find("Its hyperlink ") + 14;
+        return line.substr(at, line.find(' ', at) - at);
+    };
+
+    ASSERT_EQ(road_.op("checkout", {"a.c"}, dialog_answer({r1()}, {}, "OK")).result.exit_code, 0);
+    Road::must("mx", {"mkhlink", "--from-text", "defect", "--to-text", gone, "CrmRequest", checked_out});
+
+    // Checkin: the box-free run records R1 and names the vanished request.
+    OpRun ci = road_.op("checkin", {"a.c"}, dialog_answer({}, {}, "OK"));
+    ASSERT_EQ(ci.result.exit_code, 0) << output(ci) << ci.ui_log;
+    EXPECT_THAT(ci.boxes(), IsEmpty());
+    std::string line = vanished_line(ci, "tvtrigger_coci");
+    std::string link = hyperlink_of(line);
+    ASSERT_THAT(link, ::testing::StartsWith("CrmRequest@")) << ci.result.err;
+    EXPECT_EQ(line, "tvtrigger_coci: The request " + gone + " (defect) no longer exists in the Tavrel database SAMPL. "
+                    "Its hyperlink " + link + " on " + road_.view_path("a.c") +
+                    " names nothing and is left out. To remove it: mx rmhlink " + link);
+    EXPECT_THAT(road_.linked_requests("\\proj\\a.c@@\\main\\1"), UnorderedElementsAre(r1(), gone));
+
+    // The command it gives removes the hyperlink; the next run says nothing.
+    Road::must("mx", {"rmhlink", link});
+    EXPECT_THAT(road_.linked_requests("\\proj\\a.c@@\\main\\1"), ElementsAre(r1()));
+    OpRun co = road_.op("checkout", {"a.c"}, dialog_answer({}, {}, "OK"));
+    ASSERT_EQ(co.result.exit_code, 0) << output(co);
+    EXPECT_EQ(vanished_line(co, "tvtrigger_coci"), "") << co.result.err;
+
+    // Uncheckout: the hyperlink goes with the checked-out version.
+    Road::must("mx", {"mkhlink", "--from-text", "defect", "--to-text", gone, "CrmRequest", checked_out});
+    OpRun unco = road_.op("uncheckout", {"a.c"}, "");
+    ASSERT_EQ(unco.result.exit_code, 0) << output(unco) << unco.ui_log;
+    EXPECT_THAT(unco.boxes(), IsEmpty());
+    EXPECT_THAT(vanished_line(unco, "tvtrigger_unco"), ::testing::EndsWith(" It goes away with the checked-out version."))
+        << unco.result.err;
+    EXPECT_FALSE(road_.checked_out("a.c"));
+    EXPECT_THAT(road_.change_set_names(r1()), ElementsAre(road_.view_path("a.c") + "@@\\main\\CHECKEDOUT"));
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ private:
     int GetTriggerVersion(const std::u16string& pathname, com::Ptr<IDispatch>& version);
     int LogonTracker();
     int SetupAssociationQueries(IDispatch* dialog, const std::u16string& record_type);
-    int LoadAssociations(IDispatch* request_set, IDispatch* dialog, std::optional<std::vector<std::u16string>>& former);
+    int LoadAssociations(IDispatch* request_set, IDispatch* dialog, IDispatch* version, const std::u16string& pathname,
+                         std::optional<std::vector<std::u16string>>& former);
     int AddAssociations(const std::vector<ChosenRecord>& chosen, IDispatch* request_set,
                         const std::u16string& view_tag, const std::u16string& version_name);
     int RemoveAssociations(const std::vector<ChosenRecord>& chosen,

@@ -6,6 +6,7 @@
 #include "coci_trigger.h"
 #include "com/late_bound.h"
 #include "com/runtime.h"
+#include "triggers/vanished_requests.h"
 #include "win/registry.h"
 #include "win/text.h"
 
@@ -223,11 +224,13 @@ int CociTrigger::SetupAssociationQueries(IDispatch* dialog, const std::u16string
     }
 }
 
-int CociTrigger::LoadAssociations(IDispatch* request_set, IDispatch* dialog,
-                                  std::optional<std::vector<std::u16string>>& former) {
+int CociTrigger::LoadAssociations(IDispatch* request_set, IDispatch* dialog, IDispatch* version,
+                                  const std::u16string& pathname, std::optional<std::vector<std::u16string>>& former) {
     former.reset();
     try {
         Variant list = com::get(request_set, u"RequestList", {Variant(session_.get())});
+        triggers::tell_of_vanished_requests(kProgramName, version, list, session_.get(), pathname,
+                                            triggers::VanishedLinkFate::kRemoveByHand);
         auto records = records_of(list);
         if (!records) return 0;
         std::vector<std::u16string> names, types;
@@ -338,7 +341,7 @@ int CociTrigger::RunInteractiveFlow(bool& save_answer, std::vector<std::u16strin
         Ptr<IDispatch> request_set = object_of(com::get(integration, u"RequestSet", {Variant(version.get())}));
         if (!request_set) com::raise_error(E_POINTER);
         std::optional<std::vector<std::u16string>> former;
-        if (int code = LoadAssociations(request_set, dialog, former)) return code;
+        if (int code = LoadAssociations(request_set, dialog, version.get(), context.pathname, former)) return code;
 
         com::put(dialog, u"Title", Variant(context.op_kind + u" " + context.pathname));
         bool last_of_series = env_is_one("MORVEX_END_SERIES");

@@ -6,6 +6,7 @@
 #include "coci/series_file.h"
 #include "coci_trigger.h"
 #include "com/late_bound.h"
+#include "triggers/vanished_requests.h"
 #include "win/text.h"
 
 namespace coci {
@@ -64,7 +65,10 @@ int CociTrigger::ApplySavedAnswer(const std::vector<std::string>& saved) {
         Ptr<IDispatch> integration = com::create_object(u"TVMXIntegration.TVMXIntegration");
         request_set = com::get(integration, u"RequestSet", {Variant(version.get())}).as_object<IDispatch>();
         if (!request_set) com::raise_error(E_POINTER);
-        before = records_of(com::get(request_set, u"RequestList", {Variant(session_.get())}));
+        Variant list = com::get(request_set, u"RequestList", {Variant(session_.get())});
+        triggers::tell_of_vanished_requests(kProgramName, version.get(), list, session_.get(), context.pathname,
+                                            triggers::VanishedLinkFate::kRemoveByHand);
+        before = records_of(list);
     } catch (const AutomationError& e) {
         report_error({msg(kMsgNotInstalled)}, &e);
         return kExitError;

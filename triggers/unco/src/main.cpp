@@ -9,6 +9,7 @@
 #include "com/runtime.h"
 #include "triggers/resources.h"
 #include "triggers/trigger_support.h"
+#include "triggers/vanished_requests.h"
 #include "win/module.h"
 
 TVMX_COM_SERVER_MODULE()
@@ -113,6 +114,8 @@ private:
             if (!request_set) com::raise_error(E_POINTER);
             list = com::get(request_set, u"RequestList", {Variant(session_.get())});
             request_set_ = request_set;
+            triggers::tell_of_vanished_requests("tvtrigger_unco", version.get(), list, session_.get(), pathname,
+                                                triggers::VanishedLinkFate::kGoesWithTheVersion);
         } catch (const AutomationError& e) {
             fail(kExitNoRequestSet, [&] {
                 return msg(kMsgRequestSetBefore) + pathname + msg(kMsgRequestSetAfter) + twice() + e.Description();
