@@ -268,6 +268,8 @@ TEST_F(Associations, LaterAddFailingAtEachStep) {
          DISP_E_EXCEPTION, "Error trying to commit the mx_change_set entity 2", 1, 2, 1, true},
         {"commit change set fails", [](Associations& t) { t.FailTracker("Commit", u"mx_change_set", u"", false); },
          DISP_E_EXCEPTION, "Error trying to commit the mx_change_set entity 2", 1, 2, 1, true},
+        {"look-up of a record listed nowhere", [](Associations& t) { t.FailTracker("Query", u"mx_vob_object", u"", false); },
+         DISP_E_EXCEPTION, "Unexpected error associating a request with a version.", 1, 1, 1, true},
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.step);
