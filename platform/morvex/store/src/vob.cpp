@@ -275,14 +275,17 @@ std::optional<ObjectRecord> Vob::object(Dbid dbid) {
     return r;
 }
 
-void Vob::read_ahead_objects(const char* dbids, Dbid type, Dbid after, Dbid last) {
+std::vector<Dbid> Vob::read_ahead_objects(const char* dbids, Dbid type, Dbid after, Dbid last) {
     sql::Stmt s(*db_, std::string("SELECT dbid, oid, mtype, name, owner, grp, mode, obsolete FROM objects WHERE dbid IN (") +
                           dbids + ")");
     s.bind(1, type).bind(2, after).bind(3, last);
+    std::vector<Dbid> read;
     while (s.step()) {
         ObjectRecord r = object_from_row(s);
-        objects_read_.put(db_->snapshot(), r.dbid, r);
+        read.push_back(r.dbid);
+        objects_read_.put(db_->snapshot(), r.dbid, std::move(r));
     }
+    return read;
 }
 
 

@@ -531,14 +531,9 @@ void Vob::read_ahead_hyperlinks(Dbid type, Dbid after, Dbid last) {
 
 void Vob::read_ahead_element(Dbid element) {
     if (!db_->in_read_scope()) return;
-    constexpr const char* kVersions = "SELECT dbid FROM versions WHERE element = ?1";
-    read_ahead_objects(kVersions, element, 0, 0);
     std::unordered_map<Dbid, std::vector<HyperlinkRecord>> from;
-    {
-        sql::Stmt s(*db_, kVersions);
-        s.bind(1, element);
-        while (s.step()) from[s.int64(0)];
-    }
+    for (Dbid version : read_ahead_objects("SELECT dbid FROM versions WHERE element = ?1", element, 0, 0))
+        from[version];
     sql::Stmt s(*db_,
                 "SELECT h.dbid, o.oid, h.type, t.name, h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, "
                 "h.to_text FROM hyperlinks h JOIN objects o ON o.dbid = h.dbid JOIN objects t ON t.dbid = h.type "

@@ -272,8 +272,9 @@ private:
     SnapshotCache<HyperlinkRecord> hyperlinks_read_;
     SnapshotCache<std::optional<EventRecord>> creations_read_;   // the latest creation event, or none
     SnapshotCache<std::vector<HyperlinkRecord>> links_from_read_;   // every hyperlink from the object
-    // `dbids` selects the dbids with parameters ?1 to ?3 (it may use fewer).
-    void read_ahead_objects(const char* dbids, Dbid type, Dbid after, Dbid last);
+    // `dbids` selects the dbids with parameters ?1 to ?3 (it may use fewer);
+    // returns the dbids of the objects read.
+    std::vector<Dbid> read_ahead_objects(const char* dbids, Dbid type, Dbid after, Dbid last);
     void read_ahead_versions(const char* dbids, Dbid type, Dbid after, Dbid last);
 };
 
