@@ -145,7 +145,7 @@ private:
         if (base == 0 && base_selector.kind != Selector::Kind::Label) return 0;
         // The element's versions in one query; the walks follow predecessors among them.
         std::unordered_map<Dbid, Dbid> predecessors;
-        for (const VersionRecord& r : vob.versions(e.dbid)) predecessors.emplace(r.dbid, r.predecessor);
+        for (auto [version, before] : vob.predecessors(e.dbid)) predecessors.emplace(version, before);
         auto predecessor = [&](Dbid v) -> std::optional<Dbid> {
             if (auto it = predecessors.find(v); it != predecessors.end()) return it->second;
             if (auto record = vob.version(v)) return record->predecessor;

@@ -268,6 +268,14 @@ std::vector<VersionRecord> Vob::versions(Dbid element_dbid) {
     return query_versions(*db_, "v.element = ?1 ORDER BY v.branch, v.number < 0, v.number", element_dbid);
 }
 
+std::vector<std::pair<Dbid, Dbid>> Vob::predecessors(Dbid element_dbid) {
+    sql::Stmt s(*db_, "SELECT dbid, predecessor FROM versions WHERE element = ?1");
+    s.bind(1, element_dbid);
+    std::vector<std::pair<Dbid, Dbid>> out;
+    while (s.step()) out.emplace_back(s.int64(0), s.int64(1));
+    return out;
+}
+
 std::vector<VersionRecord> Vob::versions_on_branch(Dbid branch_dbid) {
     return query_versions(*db_, "v.branch = ?1 ORDER BY v.number < 0, v.number", branch_dbid);
 }

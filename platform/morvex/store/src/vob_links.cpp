@@ -534,14 +534,23 @@ void Vob::read_ahead_element(Dbid element) {
     std::unordered_map<Dbid, std::vector<HyperlinkRecord>> from;
     for (Dbid version : read_ahead_objects("SELECT dbid FROM versions WHERE element = ?1", element, 0, 0))
         from[version];
+    // The few types' names are looked up once each rather than joined to every row.
+    std::unordered_map<Dbid, std::string> type_names;
     sql::Stmt s(*db_,
-                "SELECT h.dbid, o.oid, h.type, t.name, h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, "
-                "h.to_text FROM hyperlinks h JOIN objects o ON o.dbid = h.dbid JOIN objects t ON t.dbid = h.type "
+                "SELECT h.dbid, o.oid, h.type, '', h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, "
+                "h.to_text FROM hyperlinks h JOIN objects o ON o.dbid = h.dbid "
                 "WHERE h.from_obj IN (SELECT dbid FROM versions WHERE element = ?1) AND h.from_vob = '' "
                 "ORDER BY h.dbid");
     s.bind(1, element);
     while (s.step()) {
         HyperlinkRecord r = hyperlink_from_row(s, 0);
+        auto name = type_names.find(r.type);
+        if (name == type_names.end()) {
+            auto type = object(r.type);
+            if (!type) continue;   // as the join with the type would leave the row out
+            name = type_names.emplace(r.type, type->name).first;
+        }
+        r.type_name = name->second;
         if (r.from.dbid && r.from.vob.is_null()) r.from.vob = info_.replica;
         if (r.to.dbid && r.to.vob.is_null()) r.to.vob = info_.replica;
         from[r.from.dbid].push_back(std::move(r));

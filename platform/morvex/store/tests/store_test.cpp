@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <functional>
@@ -67,6 +68,10 @@ TEST_F(StoreTest, ElementsBranchesVersionsAndLabels) {
     EXPECT_EQ(v.content(two), "two");
     EXPECT_EQ(v.find_version(a, "\\main\\LATEST")->dbid, two);
     auto one = *v.find_version(a, "\\main\\1");
+    auto zero = *v.find_version(a, "\\main\\0");
+    auto links = v.predecessors(a);
+    std::sort(links.begin(), links.end());
+    EXPECT_EQ(links, (std::vector<std::pair<Dbid, Dbid>>{{zero.dbid, 0}, {one.dbid, zero.dbid}, {two, one.dbid}}));
 
     Dbid dev = v.create_type([] {
         TypeRecord t;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "morvex/store/names.h"
@@ -136,6 +137,8 @@ public:
     // --- versions ---
     std::optional<VersionRecord> version(Dbid dbid);
     std::vector<VersionRecord> versions(Dbid element);             // by branch, then number
+    // Every version of the element with its predecessor (0 for \main\0).
+    std::vector<std::pair<Dbid, Dbid>> predecessors(Dbid element);
     std::vector<VersionRecord> versions_on_branch(Dbid branch);    // by number, checkout last
     std::optional<VersionRecord> latest(Dbid branch);              // highest checked-in number
     std::optional<VersionRecord> checkout_on(Dbid branch);         // the open checkout, if any
