@@ -303,7 +303,9 @@ TEST_F(PerlModule, TextsConvertToAndFromASingleByteCodePage) {
     tvmx_test::TempDir locales("tvmx-locales");
     std::string latin1 = (locales.path() / "fr_FR.ISO-8859-1").string();
     RunResult made = tvmx_test::run("/usr/bin/localedef", {"-i", "fr_FR", "-f", "ISO-8859-1", latin1});
-    if (!std::filesystem::exists(latin1)) GTEST_SKIP() << "no Latin-1 locale can be made here: " << made.err;
+    // localedef leaves a folder behind even when the system has no French
+    // definitions to build from; only a character-type table makes a locale.
+    if (!std::filesystem::exists(latin1 + "/LC_CTYPE")) GTEST_SKIP() << "no Latin-1 locale can be made here: " << made.err;
     std::map<std::string, std::string> env = {{"LOCPATH", locales.path().string()}, {"LC_ALL", "fr_FR.ISO-8859-1"}};
 
     RunResult to_utf8 = perl("print TVMXext::convert_local_to_utf8(qq{caf\\xe9})", {}, env);
