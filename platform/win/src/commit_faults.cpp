@@ -36,8 +36,8 @@ FaultState& state() {
         auto* s = new FaultState;
         s->program = program_invocation_short_name;
         if (const char* log = std::getenv("TVMX_COMMIT_LOG"); log && *log) s->log_file = log;
-        if (const char* spec = std::getenv("TVMX_COMMIT_FAULT"); spec && *spec) {
-            std::stringstream all(spec);
+        if (const char* wanted = std::getenv("TVMX_COMMIT_FAULT"); wanted && *wanted) {
+            std::stringstream all(wanted);
             std::string item;
             while (std::getline(all, item, ',')) {
                 std::vector<std::string> parts;
