@@ -177,13 +177,7 @@ bool CDbChangeSet::FindVOBObject(FindMode mode, const CDbVOBObject& identity, CD
     const MessageId failure = mode == kUpdateMode ? kMsgUnexpectedAdd : kMsgUnexpectedRemove;
     com::Ptr<IDispatch> results;
     try {
-        com::Ptr<IDispatch> query = tavrel::BuildQuery(session_.get(), names.GetVOBObjectEntityName());
-        tavrel::BuildField(query.get(), names.GetDbIdColumnName());
-        com::Ptr<IDispatch> filter = tavrel::BuildFilterOperator(query.get(), 1);
-        tavrel::BuildFilter(filter.get(), names.GetObjectOIDFieldName(), 1, com::Variant(identity.object_oid));
-        tavrel::BuildFilter(filter.get(), names.GetVOBUUIDFieldName(), 1, com::Variant(identity.vob_family_uuid));
-        results = tavrel::BuildResultSet(session_.get(), query.get());
-        tavrel::Execute(results.get());
+        results = VersionRecords(identity, names.GetDbIdColumnName());
     } catch (const com::AutomationError&) {
         throw CExceptionMsg(failure);
     }
@@ -211,6 +205,18 @@ bool CDbChangeSet::FindVOBObject(FindMode mode, const CDbVOBObject& identity, CD
         }
     }
     return found;
+}
+
+com::Ptr<IDispatch> CDbChangeSet::VersionRecords(const CDbVOBObject& identity, std::u16string_view column) {
+    CDbNames names;
+    com::Ptr<IDispatch> query = tavrel::BuildQuery(session_.get(), names.GetVOBObjectEntityName());
+    tavrel::BuildField(query.get(), column);
+    com::Ptr<IDispatch> filter = tavrel::BuildFilterOperator(query.get(), 1);
+    tavrel::BuildFilter(filter.get(), names.GetObjectOIDFieldName(), 1, com::Variant(identity.object_oid));
+    tavrel::BuildFilter(filter.get(), names.GetVOBUUIDFieldName(), 1, com::Variant(identity.vob_family_uuid));
+    com::Ptr<IDispatch> results = tavrel::BuildResultSet(session_.get(), query.get());
+    tavrel::Execute(results.get());
+    return results;
 }
 
 void CDbChangeSet::UpdateLastKnownName(const std::u16string& entry, std::u16string_view name) {
@@ -249,13 +255,7 @@ std::u16string CDbChangeSet::UnlistedVersionRecord(const CDbVOBObject& identity)
     CDbNames names;
     try {
         // The version's records; almost always none, for a first association.
-        com::Ptr<IDispatch> query = tavrel::BuildQuery(session_.get(), names.GetVOBObjectEntityName());
-        tavrel::BuildField(query.get(), names.GetIdColumnName());
-        com::Ptr<IDispatch> filter = tavrel::BuildFilterOperator(query.get(), 1);
-        tavrel::BuildFilter(filter.get(), names.GetObjectOIDFieldName(), 1, com::Variant(identity.object_oid));
-        tavrel::BuildFilter(filter.get(), names.GetVOBUUIDFieldName(), 1, com::Variant(identity.vob_family_uuid));
-        com::Ptr<IDispatch> results = tavrel::BuildResultSet(session_.get(), query.get());
-        tavrel::Execute(results.get());
+        com::Ptr<IDispatch> results = VersionRecords(identity, names.GetIdColumnName());
         std::vector<std::u16string> records;
         while (tavrel::MoveNext(results.get()) == 1)
             records.push_back(tavrel::ColumnValue(results.get(), 1).as_bstr().str());

@@ -85,6 +85,9 @@ private:
     // The display name of a record of the version that no change set lists,
     // or an empty text. 125 when the look-up fails.
     std::u16string UnlistedVersionRecord(const CDbVOBObject& identity);
+    // The executed result set of the version's records, one `column` each.
+    // Raises com::AutomationError when the query fails.
+    com::Ptr<IDispatch> VersionRecords(const CDbVOBObject& identity, std::u16string_view column);
 
     std::vector<std::u16string> entries_;
     com::Ptr<IDispatch> session_;
