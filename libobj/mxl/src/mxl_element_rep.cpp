@@ -182,7 +182,7 @@ std::ostream& MXL_ElementRep::print(std::ostream& out) const {
 
 // ---- MXL_Element
 
-MXL_ElementRep* MXL_Element::held() const { return rep() ? rep() : mxl_nil_body<MXL_ElementRep>(); }
+MXL_ElementRep* MXL_Element::held() const { return mxl_held_body(rep()); }
 
 MXL_Element::MXL_Element() : MXL_FileSysObj(mxl_nil_body<MXL_ElementRep>()) {}
 

@@ -209,7 +209,7 @@ std::ostream& MXL_FileSysObjRep::print(std::ostream& out) const {
 
 // ---- MXL_FileSysObj
 
-MXL_FileSysObjRep* MXL_FileSysObj::held() const { return rep() ? rep() : mxl_nil_body<MXL_FileSysObjRep>(); }
+MXL_FileSysObjRep* MXL_FileSysObj::held() const { return mxl_held_body(rep()); }
 
 MXL_FileSysObj::MXL_FileSysObj() : MXL_VobObject(mxl_nil_body<MXL_FileSysObjRep>()) {}
 

@@ -164,7 +164,7 @@ std::ostream& MXL_HyperlinkArrowRep::print(std::ostream& out) const {
     return out;
 }
 
-MXL_HyperlinkArrowRep* MXL_HyperlinkArrow::held() const { return rep() ? rep() : mxl_nil_body<MXL_HyperlinkArrowRep>(); }
+MXL_HyperlinkArrowRep* MXL_HyperlinkArrow::held() const { return mxl_held_body(rep()); }
 
 MXL_HyperlinkArrow::MXL_HyperlinkArrow() : GCL_Handle<MXL_HyperlinkArrowRep>(mxl_nil_body<MXL_HyperlinkArrowRep>()) {}
 

@@ -112,7 +112,7 @@ std::ostream& MXL_HyperlinkCompositeRep::print(std::ostream& out) const {
     return out;
 }
 
-MXL_HyperlinkCompositeRep* MXL_HyperlinkComposite::held() const { return rep() ? rep() : mxl_nil_body<MXL_HyperlinkCompositeRep>(); }
+MXL_HyperlinkCompositeRep* MXL_HyperlinkComposite::held() const { return mxl_held_body(rep()); }
 
 MXL_HyperlinkComposite::MXL_HyperlinkComposite()
     : GCL_Handle<MXL_HyperlinkCompositeRep>(mxl_nil_body<MXL_HyperlinkCompositeRep>()) {}

@@ -183,7 +183,7 @@ void MXL_HyperlinkRep::make_selector(GCL_Status& status, const MXL_ViewTag& view
 
 // ---- MXL_Hyperlink
 
-MXL_HyperlinkRep* MXL_Hyperlink::held() const { return rep() ? rep() : mxl_nil_body<MXL_HyperlinkRep>(); }
+MXL_HyperlinkRep* MXL_Hyperlink::held() const { return mxl_held_body(rep()); }
 
 MXL_Hyperlink::MXL_Hyperlink() : MXL_VobObject(mxl_nil_body<MXL_HyperlinkRep>()) {}
 

@@ -61,7 +61,7 @@ std::ostream& MXL_TriggerTypeRep::print(std::ostream& out) const {
 
 // ---- MXL_TriggerType
 
-MXL_TriggerTypeRep* MXL_TriggerType::held() const { return rep() ? rep() : mxl_nil_body<MXL_TriggerTypeRep>(); }
+MXL_TriggerTypeRep* MXL_TriggerType::held() const { return mxl_held_body(rep()); }
 
 MXL_TriggerType::MXL_TriggerType() : MXL_TypeObj(mxl_nil_body<MXL_TriggerTypeRep>()) {}
 

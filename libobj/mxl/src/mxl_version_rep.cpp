@@ -136,7 +136,7 @@ void MXL_VersionRep::checkout(GCL_Status& status, const MXL_ViewTag& view_tag, c
 
 // ---- MXL_Version
 
-MXL_VersionRep* MXL_Version::held() const { return rep() ? rep() : mxl_nil_body<MXL_VersionRep>(); }
+MXL_VersionRep* MXL_Version::held() const { return mxl_held_body(rep()); }
 
 MXL_Version::MXL_Version() : MXL_FileSysObj(mxl_nil_body<MXL_VersionRep>()) {}
 
@@ -245,7 +245,7 @@ MXL_BranchRep::MXL_BranchRep(GCL_Status& status, const MXL_ObjSelector& selector
     if (status.ok() && found != kBranchMetaType) reject_meta_type(status, kMsgBranchMetaType, found);
 }
 
-MXL_BranchRep* MXL_Branch::held() const { return rep() ? rep() : mxl_nil_body<MXL_BranchRep>(); }
+MXL_BranchRep* MXL_Branch::held() const { return mxl_held_body(rep()); }
 
 MXL_Branch::MXL_Branch() : MXL_FileSysObj(mxl_nil_body<MXL_BranchRep>()) {}
 

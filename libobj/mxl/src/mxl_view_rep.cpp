@@ -72,7 +72,7 @@ MXL_View::MXL_View(GCL_Status& status, view_handle_t handle) : GCL_Handle<MXL_Vi
     status.clear();
 }
 
-MXL_ViewRep* MXL_View::held() const { return rep() ? rep() : mxl_nil_body<MXL_ViewRep>(); }
+MXL_ViewRep* MXL_View::held() const { return mxl_held_body(rep()); }
 
 void MXL_View::view_tag(GCL_Status& status, MXL_ViewTag& out) const {
     if (!gcl_require(status, !held()->is_null(), kSource, __LINE__)) return;

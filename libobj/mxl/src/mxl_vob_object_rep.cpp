@@ -413,7 +413,7 @@ std::ostream& MXL_VobObjectRep::print(std::ostream& out) const {
 
 // ---- MXL_VobObject
 
-MXL_VobObjectRep* MXL_VobObject::held() const { return rep() ? rep() : mxl_nil_body<MXL_VobObjectRep>(); }
+MXL_VobObjectRep* MXL_VobObject::held() const { return mxl_held_body(rep()); }
 
 MXL_VobObject::MXL_VobObject() : GCL_Handle<MXL_VobObjectRep>(mxl_nil_body<MXL_VobObjectRep>()) {}
 

@@ -247,7 +247,7 @@ MXL_Vob::MXL_Vob(GCL_Status& status, const MXL_RegistryEntryTag& entry)
 
 // ---- accessors
 
-MXL_VobRep* MXL_Vob::held() const { return rep() ? rep() : mxl_nil_body<MXL_VobRep>(); }
+MXL_VobRep* MXL_Vob::held() const { return mxl_held_body(rep()); }
 
 const vob_t& MXL_Vob::vob_handle() const { return held()->vob; }
 dbid_t MXL_Vob::vob_object() const { return held()->vob_object; }

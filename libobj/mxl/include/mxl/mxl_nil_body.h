@@ -12,3 +12,11 @@ Rep* mxl_nil_body() {
     }
     return nil;
 }
+
+// The body a handle holds, or the nil body of its class when it holds none
+// (a failed narrowing or handle cast): a handle's operations go through it
+// and then answer as for no object.
+template <class Rep>
+Rep* mxl_held_body(Rep* rep) {
+    return rep ? rep : mxl_nil_body<Rep>();
+}
