@@ -23,13 +23,11 @@ std::vector<VanishedRequest> vanished_requests(IDispatch* version, const com::Va
     LONG count = com::get(links, u"Count").as_long();
     // The list holds one record per hyperlink it accounts for.
     std::map<std::pair<std::u16string, std::u16string>, int> listed;  // (type, id) -> how many
-    LONG records = 0;
     if (request_list.vt == (VT_ARRAY | VT_VARIANT) && request_list.parray) {
         LONG lower = 0, upper = -1;
         SafeArrayGetLBound(request_list.parray, 1, &lower);
         SafeArrayGetUBound(request_list.parray, 1, &upper);
-        records = upper - lower + 1;
-        if (count <= records) return {};  // every hyperlink has its record
+        if (count <= upper - lower + 1) return {};  // every hyperlink has its record
         for (LONG i = lower; i <= upper; ++i) {
             com::Variant record;
             HRESULT hr = SafeArrayGetElement(request_list.parray, &i, record.put());
@@ -38,7 +36,6 @@ std::vector<VanishedRequest> vanished_requests(IDispatch* version, const com::Va
             ++listed[{text_of(com::get(entity, u"GetEntityDefName")), text_of(com::get(entity, u"GetDisplayName"))}];
         }
     }
-    if (count <= records) return {};
     std::vector<VanishedRequest> vanished;
     for (LONG i = 1; i <= count; ++i) {
         com::Ptr<IDispatch> link = com::get(links, u"Item", {com::Variant(int(i))}).as_object<IDispatch>();
@@ -58,10 +55,10 @@ std::vector<VanishedRequest> vanished_requests(IDispatch* version, const com::Va
 std::string vanished_request_line(std::string_view program, const VanishedRequest& vanished,
                                   std::u16string_view database, std::u16string_view pathname, VanishedLinkFate fate) {
     auto u8 = [](std::u16string_view text) { return win::utf16_to_utf8(text); };
+    const std::string where = database.empty() ? std::string("Tavrel") : "the Tavrel database " + u8(database);
     std::string line = std::string(program) + ": The request " + u8(vanished.request) + " (" + u8(vanished.type) +
-                       ") no longer exists in " + (database.empty() ? std::string("Tavrel") : "the Tavrel database " + u8(database)) +
-                       ". Its hyperlink " +
-                       u8(vanished.hyperlink) + " on " + u8(pathname) + " names nothing and is left out.";
+                       ") no longer exists in " + where + ". Its hyperlink " + u8(vanished.hyperlink) + " on " +
+                       u8(pathname) + " names nothing and is left out.";
     if (fate == VanishedLinkFate::kGoesWithTheVersion)
         line += " It goes away with the checked-out version.";
     else
