@@ -135,8 +135,7 @@ MXL_HyperlinkManager* MXL_VobRep::hyperlink_manager() {
 
 MXL_Vob::MXL_Vob() : GCL_Handle<MXL_VobRep>(mxl_nil_body<MXL_VobRep>()) {}
 
-void MXL_Vob::resolve_by_tag_name(GCL_Status& status, const GCL_String& tag_name) {
-    int rc = vob_resolve_vob(tag_name.c_str(), 0, &rep()->vob);
+void MXL_Vob::finish_resolve(GCL_Status& status, int rc) {
     if (rc != 0) {
         status.set(rc);
         rep()->reset();
@@ -145,15 +144,13 @@ void MXL_Vob::resolve_by_tag_name(GCL_Status& status, const GCL_String& tag_name
     rep()->initialise(status);
 }
 
+void MXL_Vob::resolve_by_tag_name(GCL_Status& status, const GCL_String& tag_name) {
+    finish_resolve(status, vob_resolve_vob(tag_name.c_str(), 0, &rep()->vob));
+}
+
 void MXL_Vob::resolve_replica(GCL_Status& status, const MXL_Oid& replica) {
     MXL_Uuid uuid(replica);
-    int rc = vob_ob_register_replica(&uuid.raw(), &TBS_UUID_NULL, nullptr, nullptr, 0, &rep()->vob);
-    if (rc != 0) {
-        status.set(rc);
-        rep()->reset();
-        return;
-    }
-    rep()->initialise(status);
+    finish_resolve(status, vob_ob_register_replica(&uuid.raw(), &TBS_UUID_NULL, nullptr, nullptr, 0, &rep()->vob));
 }
 
 namespace {
@@ -212,13 +209,7 @@ MXL_Vob::MXL_Vob(GCL_Status& status, const MXL_Oid& id, bool is_replica)
         return;
     }
     int scratch = 0;
-    int rc = vob_ob_vob_oid_to_vobh(&id.raw(), &rep()->vob, &scratch);
-    if (rc != 0) {
-        status.set(rc);
-        rep()->reset();
-        return;
-    }
-    rep()->initialise(status);
+    finish_resolve(status, vob_ob_vob_oid_to_vobh(&id.raw(), &rep()->vob, &scratch));
 }
 
 MXL_Vob::MXL_Vob(GCL_Status& status, const MXL_RegistryEntryTag& entry)

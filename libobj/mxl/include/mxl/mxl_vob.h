@@ -164,6 +164,10 @@ public:
 private:
     void resolve_by_tag_name(GCL_Status& status, const GCL_String& tag_name);
     void resolve_replica(GCL_Status& status, const MXL_Oid& replica);
+    // Ends a resolve whose platform call (its result `rc`) set the body's
+    // handle: a failure leaves `rc` in the status and resets the body, else
+    // the body is initialised.
+    void finish_resolve(GCL_Status& status, int rc);
 
 protected:
     // The body, or the nil body when the handle holds none.
