@@ -124,9 +124,7 @@ void Road::apply_policy(const Policy& policy) {
 }
 
 OpRun Road::op(const std::string& op, const std::vector<std::string>& elements, const std::string& script) {
-    std::vector<std::string> args{op, "-nc"};
-    for (const std::string& e : elements) args.push_back(view_path(e));
-    return scripted("mx", args, script);
+    return op_with_env(op, elements, script, {});
 }
 
 OpRun Road::program(const std::string& name, const std::string& script) { return scripted(name, {}, script); }

@@ -49,6 +49,9 @@ public:
 
     // Runs `mx <op> <pathnames>` with the dialog and boxes answered by `script`.
     OpRun op(const std::string& op, const std::vector<std::string>& elements, const std::string& script);
+    // The same with more environment.
+    OpRun op_with_env(const std::string& op, const std::vector<std::string>& elements, const std::string& script,
+                      const std::map<std::string, std::string>& env);
 
     // Runs one of the integration's own programs (tvconfig, tvquery) with
     // every window and box answered by `script`.
@@ -92,13 +95,6 @@ public:
 private:
     OpRun scripted(const std::string& program, const std::vector<std::string>& args, const std::string& script,
                    const std::map<std::string, std::string>& env = {});
-
-public:
-    // Runs `mx <op> <pathnames>` as op() does, with more environment.
-    OpRun op_with_env(const std::string& op, const std::vector<std::string>& elements, const std::string& script,
-                      const std::map<std::string, std::string>& env);
-
-private:
 
     tvmx_test::TempHost host_;
     std::vector<std::string> requests_;
