@@ -69,8 +69,9 @@ TEST_P(InterruptedRoad, TheNextOrdinaryRunFinishesTheWork) {
                 for (const std::string& box : stopped.boxes()) {
                     EXPECT_THAT(box, Not(::testing::EndsWith("\\r\\n\\r\\n"))) << "a reason left empty";
                     if (box.find("can only be run from within a Morvex trigger") != std::string::npos ||
-                        box.find("not fully installed") != std::string::npos)
+                        box.find("not fully installed") != std::string::npos) {
                         EXPECT_THAT(box, HasSubstr("disk is full"));
+                    }
                 }
                 if (stopped.result.exit_code != 0) {
                     EXPECT_THAT(stopped.ui_log, HasSubstr("disk is full")) << stopped.result.err;
