@@ -289,6 +289,21 @@ std::vector<Dbid> Vob::read_ahead_objects(const char* dbids, Dbid type, Dbid aft
 }
 
 
+std::vector<Dbid> Vob::read_ahead_version_objects(Dbid element) {
+    // A join rather than "dbid IN (...)": no temporary table per element.
+    sql::Stmt s(*db_, "SELECT o.dbid, o.oid, o.mtype, o.name, o.owner, o.grp, o.mode, o.obsolete "
+                      "FROM versions v JOIN objects o ON o.dbid = v.dbid WHERE v.element = ?1");
+    s.bind(1, element);
+    std::vector<Dbid> read;
+    while (s.step()) {
+        ObjectRecord r = object_from_row(s);
+        read.push_back(r.dbid);
+        objects_read_.put(db_->snapshot(), r.dbid, std::move(r));
+    }
+    return read;
+}
+
+
 ObjectRecord Vob::require_object(Dbid dbid) {
     auto r = object(dbid);
     if (!r) fail(kNotFound, "Object " + std::to_string(dbid) + " does not exist in VOB " + info_.created_tag);

@@ -532,15 +532,13 @@ void Vob::read_ahead_hyperlinks(Dbid type, Dbid after, Dbid last) {
 void Vob::read_ahead_element(Dbid element) {
     if (!db_->in_read_scope()) return;
     std::unordered_map<Dbid, std::vector<HyperlinkRecord>> from;
-    for (Dbid version : read_ahead_objects("SELECT dbid FROM versions WHERE element = ?1", element, 0, 0))
-        from[version];
+    for (Dbid version : read_ahead_version_objects(element)) from[version];
     // The few types' names are looked up once each rather than joined to every row.
     std::unordered_map<Dbid, std::string> type_names;
     sql::Stmt s(*db_,
                 "SELECT h.dbid, o.oid, h.type, '', h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, "
-                "h.to_text FROM hyperlinks h JOIN objects o ON o.dbid = h.dbid "
-                "WHERE h.from_obj IN (SELECT dbid FROM versions WHERE element = ?1) AND h.from_vob = '' "
-                "ORDER BY h.dbid");
+                "h.to_text FROM versions v JOIN hyperlinks h ON h.from_obj = v.dbid JOIN objects o ON o.dbid = h.dbid "
+                "WHERE v.element = ?1 AND h.from_vob = ''");
     s.bind(1, element);
     while (s.step()) {
         HyperlinkRecord r = hyperlink_from_row(s, 0);
@@ -555,7 +553,13 @@ void Vob::read_ahead_element(Dbid element) {
         if (r.to.dbid && r.to.vob.is_null()) r.to.vob = info_.replica;
         from[r.from.dbid].push_back(std::move(r));
     }
-    for (auto& [version, links] : from) links_from_read_.put(db_->snapshot(), version, std::move(links));
+    // Each version's hyperlinks in dbid order, as hyperlink_records_at() gives them; the
+    // join leaves the order to the query plan, so it is made here.
+    for (auto& [version, links] : from) {
+        std::sort(links.begin(), links.end(),
+                  [](const HyperlinkRecord& a, const HyperlinkRecord& b) { return a.dbid < b.dbid; });
+        links_from_read_.put(db_->snapshot(), version, std::move(links));
+    }
 }
 
 void Vob::change_comment(std::int64_t id, const std::string& comment) {
