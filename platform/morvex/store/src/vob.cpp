@@ -41,22 +41,22 @@ std::int64_t insert_event(sql::Db& db, Dbid object, int kind, const std::string&
 
 std::string dbid_text(Dbid dbid) { return std::to_string(dbid); }
 
+ObjectRecord object_from_row(const sql::Stmt& s, int first) {
+    ObjectRecord r;
+    r.dbid = s.int64(first);
+    r.oid = Uuid::parse(s.text(first + 1)).value_or(Uuid{});
+    r.mtype = s.integer(first + 2);
+    r.name = s.text(first + 3);
+    r.owner = s.text(first + 4);
+    r.group = s.text(first + 5);
+    r.mode = s.integer(first + 6);
+    r.obsolete = s.integer(first + 7) != 0;
+    return r;
+}
+
 }  // namespace vob_detail
 
 namespace {
-
-ObjectRecord object_from_row(const sql::Stmt& s) {
-    ObjectRecord r;
-    r.dbid = s.int64(0);
-    r.oid = Uuid::parse(s.text(1)).value_or(Uuid{});
-    r.mtype = s.integer(2);
-    r.name = s.text(3);
-    r.owner = s.text(4);
-    r.group = s.text(5);
-    r.mode = s.integer(6);
-    r.obsolete = s.integer(7) != 0;
-    return r;
-}
 
 void set_info(sql::Db& db, const std::string& name, const std::string& value) {
     sql::Stmt(db, "INSERT OR REPLACE INTO info(name, value) VALUES(?, ?)").bind(1, name).bind(2, value).run();
@@ -279,21 +279,6 @@ std::vector<Dbid> Vob::read_ahead_objects(const char* dbids, Dbid type, Dbid aft
     sql::Stmt s(*db_, std::string("SELECT dbid, oid, mtype, name, owner, grp, mode, obsolete FROM objects WHERE dbid IN (") +
                           dbids + ")");
     s.bind(1, type).bind(2, after).bind(3, last);
-    std::vector<Dbid> read;
-    while (s.step()) {
-        ObjectRecord r = object_from_row(s);
-        read.push_back(r.dbid);
-        objects_read_.put(db_->snapshot(), r.dbid, std::move(r));
-    }
-    return read;
-}
-
-
-std::vector<Dbid> Vob::read_ahead_version_objects(Dbid element) {
-    // A join rather than "dbid IN (...)": no temporary table per element.
-    sql::Stmt s(*db_, "SELECT o.dbid, o.oid, o.mtype, o.name, o.owner, o.grp, o.mode, o.obsolete "
-                      "FROM versions v JOIN objects o ON o.dbid = v.dbid WHERE v.element = ?1");
-    s.bind(1, element);
     std::vector<Dbid> read;
     while (s.step()) {
         ObjectRecord r = object_from_row(s);

@@ -531,30 +531,38 @@ void Vob::read_ahead_hyperlinks(Dbid type, Dbid after, Dbid last) {
 
 void Vob::read_ahead_element(Dbid element) {
     if (!db_->in_read_scope()) return;
+    // One query: each version's object, then each hyperlink from it with its
+    // object (none when the version has none). Joins rather than "IN (...)",
+    // so no temporary table is made per element.
+    sql::Stmt s(*db_,
+                "SELECT vo.dbid, vo.oid, vo.mtype, vo.name, vo.owner, vo.grp, vo.mode, vo.obsolete, "
+                "h.dbid, ho.oid, h.type, '', h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, h.to_text "
+                "FROM versions v JOIN objects vo ON vo.dbid = v.dbid "
+                "LEFT JOIN hyperlinks h ON h.from_obj = v.dbid AND h.from_vob = '' "
+                "LEFT JOIN objects ho ON ho.dbid = h.dbid WHERE v.element = ?1");
+    s.bind(1, element);
     std::unordered_map<Dbid, std::vector<HyperlinkRecord>> from;
-    for (Dbid version : read_ahead_version_objects(element)) from[version];
     // The few types' names are looked up once each rather than joined to every row.
     std::unordered_map<Dbid, std::string> type_names;
-    sql::Stmt s(*db_,
-                "SELECT h.dbid, o.oid, h.type, '', h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, "
-                "h.to_text FROM versions v JOIN hyperlinks h ON h.from_obj = v.dbid JOIN objects o ON o.dbid = h.dbid "
-                "WHERE v.element = ?1 AND h.from_vob = ''");
-    s.bind(1, element);
     while (s.step()) {
-        HyperlinkRecord r = hyperlink_from_row(s, 0);
+        Dbid version = s.int64(0);
+        auto [links, first_row] = from.try_emplace(version);
+        if (first_row) objects_read_.put(db_->snapshot(), version, vob_detail::object_from_row(s, 0));
+        if (s.is_null(8) || s.is_null(9)) continue;   // no hyperlink, or one without its object
+        HyperlinkRecord r = hyperlink_from_row(s, 8);
         auto name = type_names.find(r.type);
         if (name == type_names.end()) {
             auto type = object(r.type);
-            if (!type) continue;   // as the join with the type would leave the row out
+            if (!type) continue;   // as a join with the type would leave the row out
             name = type_names.emplace(r.type, type->name).first;
         }
         r.type_name = name->second;
         if (r.from.dbid && r.from.vob.is_null()) r.from.vob = info_.replica;
         if (r.to.dbid && r.to.vob.is_null()) r.to.vob = info_.replica;
-        from[r.from.dbid].push_back(std::move(r));
+        links->second.push_back(std::move(r));
     }
     // Each version's hyperlinks in dbid order, as hyperlink_records_at() gives them; the
-    // join leaves the order to the query plan, so it is made here.
+    // joins leave the order to the query plan, so it is made here.
     for (auto& [version, links] : from) {
         std::sort(links.begin(), links.end(),
                   [](const HyperlinkRecord& a, const HyperlinkRecord& b) { return a.dbid < b.dbid; });

@@ -112,5 +112,7 @@ static_assert(std::size(kVobUpgrades) == kVobSchema - 1);
 Dbid insert_object(sql::Db& db, int mtype, const std::string& name, const EventInfo& event);
 std::int64_t insert_event(sql::Db& db, Dbid object, int kind, const std::string& operation, const EventInfo& event);
 std::string dbid_text(Dbid dbid);
+// An object's record from columns dbid, oid, mtype, name, owner, grp, mode, obsolete from `first` on.
+ObjectRecord object_from_row(const sql::Stmt& s, int first = 0);
 
 }  // namespace morvex::vob_detail

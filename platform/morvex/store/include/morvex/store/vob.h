@@ -279,8 +279,6 @@ private:
     // returns the dbids of the objects read.
     std::vector<Dbid> read_ahead_objects(const char* dbids, Dbid type, Dbid after, Dbid last);
     void read_ahead_versions(const char* dbids, Dbid type, Dbid after, Dbid last);
-    // The objects of the element's versions; returns their dbids.
-    std::vector<Dbid> read_ahead_version_objects(Dbid element);
 };
 
 }  // namespace morvex
