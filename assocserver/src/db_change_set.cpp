@@ -278,41 +278,53 @@ std::u16string CDbChangeSet::UnlistedVersionRecord(const CDbVOBObject& identity)
     return {};
 }
 
+void CDbChangeSet::CreateChangeSet() {
+    MethodTrace trace("CDbChangeSet::CreateChangeSet", this);
+    CDbNames names;
+    CDbModifyEntity request_guard, change_set_guard;
+    request_guard.BeginChanges(request_.get(), names.GetDefectModifyActionName());
+    // Another client may have given the request its change set since it was
+    // read; the request is under edit now, so this reading holds.
+    std::u16string current = tavrel::FieldText(tavrel::Field(request_.get(), names.GetChangeSetFieldName()).get());
+    if (!current.empty()) {
+        request_guard.AbortChanges();
+        OpenChangeSet(current);
+        return;
+    }
+    com::Ptr<IDispatch> new_change_set;
+    try {
+        new_change_set = tavrel::BuildEntity(session_.get(), names.GetChangeSetEntityName());
+    } catch (const com::AutomationError& error) {
+        throw CExceptionMsg(kMsgCreateFailed, {names.GetChangeSetEntityName(), DatabaseName(), ErrorText(error)});
+    }
+    change_set_guard.Attach(new_change_set.get());
+    change_set_guard.CommitChanges();
+    SetField(request_.get(), names.GetChangeSetFieldName(), com::Variant(tavrel::DisplayName(new_change_set.get())),
+             request_guard);
+    request_guard.CommitChanges();
+    change_set_ = new_change_set;
+    objects_field_ = tavrel::Field(change_set_.get(), names.GetObjectLastFieldName());
+    LoadVOBObjects();
+}
+
 bool CDbChangeSet::Add(const CDbVOBObject& identity, std::u16string_view name) {
     MethodTrace trace("CDbChangeSet::Add", this);
     CDbNames names;
-    CDbModifyEntity request_guard, change_set_guard, version_guard;
-    com::Ptr<IDispatch> new_change_set;
-    if (!change_set_) {
-        request_guard.BeginChanges(request_.get(), names.GetDefectModifyActionName());
-        // Another client may have given the request its change set since it
-        // was read; the request is under edit now, so this reading holds.
-        std::u16string current =
-            tavrel::FieldText(tavrel::Field(request_.get(), names.GetChangeSetFieldName()).get());
-        if (!current.empty()) {
-            request_guard.AbortChanges();
-            OpenChangeSet(current);
-        }
-    }
-    if (!change_set_) {
-        try {
-            new_change_set = tavrel::BuildEntity(session_.get(), names.GetChangeSetEntityName());
-        } catch (const com::AutomationError& error) {
-            throw CExceptionMsg(kMsgCreateFailed, {names.GetChangeSetEntityName(), DatabaseName(), ErrorText(error)});
-        }
-        change_set_guard.Attach(new_change_set.get());
-    } else if (FindVOBObject(kUpdateMode, identity, change_set_guard, name)) {
+    // The request names its change set before any version record is made:
+    // an add stopped at any commit leaves no version record outside the
+    // request's change set, at most an empty change set that nothing names.
+    if (!change_set_) CreateChangeSet();
+
+    CDbModifyEntity change_set_guard, version_guard;
+    if (FindVOBObject(kUpdateMode, identity, change_set_guard, name)) return true;
+    // Not listed when read. The change set is put under edit before the
+    // version record is made, so a busy change set leaves no record behind,
+    // and it is read again under the edit: another client may have listed
+    // the version meanwhile.
+    change_set_guard.BeginChanges(change_set_.get(), names.GetChangeSetAddActionName());
+    if (ListedMeanwhile(identity, name)) {
+        change_set_guard.AbortChanges();
         return true;
-    } else {
-        // Not listed when read. The change set is put under edit before the
-        // version record is made, so a busy change set leaves no record
-        // behind, and it is read again under the edit: another client may
-        // have listed the version meanwhile.
-        change_set_guard.BeginChanges(change_set_.get(), names.GetChangeSetAddActionName());
-        if (ListedMeanwhile(identity, name)) {
-            change_set_guard.AbortChanges();
-            return true;
-        }
     }
 
     // An add stopped between the version record's commit and the change
@@ -339,16 +351,8 @@ bool CDbChangeSet::Add(const CDbVOBObject& identity, std::u16string_view name) {
         version_entry = tavrel::DisplayName(version_record.get());
     }
 
-    IDispatch* change_set = new_change_set ? new_change_set.get() : change_set_.get();
-    AddToField(change_set, names.GetObjectLastFieldName(), com::Variant(version_entry), change_set_guard);
+    AddToField(change_set_.get(), names.GetObjectLastFieldName(), com::Variant(version_entry), change_set_guard);
     change_set_guard.CommitChanges();
-
-    if (new_change_set) {
-        SetField(request_.get(), names.GetChangeSetFieldName(), com::Variant(tavrel::DisplayName(change_set)),
-                 request_guard);
-        request_guard.CommitChanges();
-        change_set_ = new_change_set;
-    }
     objects_field_ = tavrel::Field(change_set_.get(), names.GetObjectLastFieldName());
     LoadVOBObjects();
     return true;

@@ -63,8 +63,9 @@ public:
     // the request has none); an entry already listing the version only has
     // its name brought up to date. A record of the version that no change
     // set lists (an earlier add stopped after making it) is listed instead
-    // of a new one. Commits the version record, then the change set, then
-    // the request.
+    // of a new one. A request without a change set first gets an empty one
+    // (committed, then named by the request and the request committed);
+    // then the version record is committed, then the change set.
     bool Add(const CDbVOBObject& identity, std::u16string_view name);
     // Deletes every entry of the version from objects and commits; the
     // version records themselves stay.
@@ -75,6 +76,9 @@ private:
     void FieldOperation(FieldOp op, IDispatch* record, std::u16string_view field, const com::Variant& value,
                         CDbModifyEntity& guard);
     void OpenChangeSet(const std::u16string& name);
+    // Under the request's edit: opens the change set the request names now,
+    // or commits a new empty one and then the request naming it.
+    void CreateChangeSet();
     std::u16string DatabaseName();
     std::u16string RequestName();
     // Reads the entries again (under the change set's edit) and brings the

@@ -1,8 +1,9 @@
-// Trigger runs that fail or are killed at a store commit: each checkin (one
-// request added, one deselected, one kept) and each uncheckout is stopped in
-// turn at every commit its trigger program makes, in the tracker and in the
-// VOB. The same operation run again afterwards must succeed and leave both
-// sides holding the same associations; a failure must say why.
+// Trigger runs that fail or are killed at a store commit: each checkin (two
+// requests added, one of them new and without a change set, one deselected,
+// one kept) and each uncheckout is stopped in turn at every commit its
+// trigger program makes, in the tracker and in the VOB. The same operation
+// run again afterwards must succeed and leave both sides holding the same
+// associations; a failure must say why.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -42,9 +43,9 @@ TEST_P(InterruptedRoad, TheNextOrdinaryRunFinishesTheWork) {
     const Interruption& c = GetParam();
     const bool checkin = std::string(c.op) == "checkin";
     road_.apply_policy({.checkout = 1, .checkin = 1});
-    // Checkin: R0 kept, R1 deselected, R2 added. Uncheckout: all go.
+    // Checkin: R0 kept, R1 deselected, R2 and a new request added (its
+    // first association at every commit in turn). Uncheckout: all go.
     const std::string before = dialog_answer({r(0), r(1)}, {}, "OK");
-    const std::string answer = checkin ? dialog_answer({r(2)}, {r(1)}, "OK") : std::string();
     // A failing run may show a box or two; each is answered OK.
     const std::string boxes = "answer OK\nanswer OK\nanswer OK\n";
     std::vector<Association> expected;
@@ -54,6 +55,8 @@ TEST_P(InterruptedRoad, TheNextOrdinaryRunFinishesTheWork) {
             SCOPED_TRACE(std::string(store) + " commit " + std::to_string(n));
             std::string name = std::string("e") + store[0] + std::to_string(n) + ".c";
             road_.add_elements({name});
+            const std::string fresh = checkin ? road_.add_request("first of " + name) : std::string();
+            const std::string answer = checkin ? dialog_answer({r(2), fresh}, {r(1)}, "OK") : std::string();
             OpRun co = road_.op("checkout", {name}, before);
             ASSERT_EQ(co.result.exit_code, 0) << co.result.out << co.result.err << co.ui_log;
 
@@ -82,15 +85,17 @@ TEST_P(InterruptedRoad, TheNextOrdinaryRunFinishesTheWork) {
                 ASSERT_EQ(again.result.exit_code, 0) << again.result.out << again.result.err << again.ui_log;
                 EXPECT_THAT(again.boxes(), ::testing::IsEmpty());
             }
-            // No stopped add left a version record that no change set
-            // lists: the only ones are older, left by removals (R1's record
+            // No stopped add left a version record outside the change set
+            // of a request (a change set that no request names counts as
+            // none): the only ones are older, left by removals (R1's record
             // at a checkin, R0's and R1's at an uncheckout).
-            for (const std::string& record : road_.unlisted_version_records())
-                EXPECT_TRUE(records_before.count(record)) << "version record " << record << " is listed nowhere";
+            for (const std::string& record : road_.version_records_outside_requests())
+                EXPECT_TRUE(records_before.count(record))
+                    << "version record " << record << " is in no request's change set";
             ++cases;
             if (checkin) {
                 std::string version = road_.element(name) + "@@\\main\\1";
-                EXPECT_THAT(road_.linked_requests(version), ::testing::UnorderedElementsAre(r(0), r(2)));
+                EXPECT_THAT(road_.linked_requests(version), ::testing::UnorderedElementsAre(r(0), r(2), fresh));
             }
             if (!reached) break;   // the run made fewer commits: every one was tried
         }
@@ -100,7 +105,7 @@ TEST_P(InterruptedRoad, TheNextOrdinaryRunFinishesTheWork) {
     std::vector<Association> links = road_.hyperlink_side();
     EXPECT_EQ(links, road_.change_set_side());
     EXPECT_EQ(std::adjacent_find(links.begin(), links.end()), links.end());
-    EXPECT_EQ(links.size(), checkin ? 2u * size_t(cases) : 0u);
+    EXPECT_EQ(links.size(), checkin ? 3u * size_t(cases) : 0u);
 }
 
 // A trigger run that cannot even open the registry (a full disk) fails and

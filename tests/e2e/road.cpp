@@ -72,11 +72,14 @@ Road::Road() {
     must("tv", {"mkdb", "SAMPL"});
     must("tv", {"useradd", "SAMPL", "admin", "--admin"}, "adminpw\n");
     must("tv", {"login", "SAMPL", "admin"}, "adminpw\n");
-    for (const char* headline : {"headline=Crash on save", "headline=Slow start", "headline=Typo in help"}) {
-        std::string id = must("tv", {"create", "defect", headline}).out;
-        while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
-        requests_.push_back(id);
-    }
+    for (const char* headline : {"Crash on save", "Slow start", "Typo in help"}) add_request(headline);
+}
+
+std::string Road::add_request(const std::string& headline) {
+    std::string id = must("tv", {"create", "defect", "headline=" + headline}).out;
+    while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
+    requests_.push_back(id);
+    return id;
 }
 
 std::vector<std::string> Road::policy_lines(const Policy& p, const std::string& vob) {
@@ -242,12 +245,14 @@ std::set<std::string> Road::version_record_ids() const {
     return ids;
 }
 
-std::set<std::string> Road::unlisted_version_records() const {
-    // A list field's items come one per line.
-    std::set<std::string> unlisted = version_record_ids();
-    for (const std::string& line : lines_of(must("tv", {"query", "mx_change_set", "--columns", "objects"}).out))
-        unlisted.erase(line);
-    return unlisted;
+std::set<std::string> Road::version_records_outside_requests() const {
+    std::set<std::string> outside = version_record_ids();
+    for (const std::string& request : requests_) {
+        // "change set <id>", then "<entry>\t<uuid>\t<oid>\t<name>" per entry
+        for (const std::string& line : lines_of(must("tv", {"changeset", "defect", request}).out))
+            if (line.rfind("change set", 0) != 0) outside.erase(line.substr(0, line.find('\t')));
+    }
+    return outside;
 }
 
 bool Road::checked_out(const std::string& name) const {

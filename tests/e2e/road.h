@@ -63,6 +63,8 @@ public:
 
     // The requests made in the tracker (ids).
     const std::vector<std::string>& requests() const { return requests_; }
+    // Makes one more request; its id.
+    std::string add_request(const std::string& headline);
 
     // The to-texts of the CrmRequest hyperlinks of a version ("\proj\a.c@@\main\1").
     std::vector<std::string> linked_requests(const std::string& version) const;
@@ -79,9 +81,10 @@ public:
     std::vector<Association> change_set_side() const;
     // How many mx_vob_object records the tracker holds.
     int version_records() const;
-    // The ids of those records, and of those no change set lists.
+    // The ids of those records, and of those that no request's change set
+    // lists (a change set that no request names does not count).
     std::set<std::string> version_record_ids() const;
-    std::set<std::string> unlisted_version_records() const;
+    std::set<std::string> version_records_outside_requests() const;
 
     // Whether the element is checked out in the view.
     bool checked_out(const std::string& name) const;

@@ -3,6 +3,7 @@
 // either side.
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "server_fixture.h"
 
@@ -31,10 +32,20 @@ public:
         }
         return n;
     }
-    // Fails the tracker operation `op` on `type` (detail: field, action or record name; empty: any).
-    void FailTracker(std::string op, std::u16string type, std::u16string detail, bool refusal) {
+    // Committed version records that the request's own change set does not list.
+    size_t NotInRequestsChangeSet() {
+        std::vector<std::u16string> listed = Entries(defect);
+        size_t n = 0;
+        for (int dbid : tracker.OfType(u"mx_vob_object"))
+            n += std::find(listed.begin(), listed.end(), Name(dbid)) == listed.end() ? 1 : 0;
+        return n;
+    }
+    // Fails the tracker operation `op` on `type` (detail: field, action or
+    // record name; empty: any), from its `nth` call on (1: the first).
+    void FailTracker(std::string op, std::u16string type, std::u16string detail, bool refusal, int nth = 1) {
+        auto calls = std::make_shared<int>(0);
         tracker.fault = [=](const TvCall& call) -> std::optional<TvFault> {
-            if (call.op == op && call.type == type && (detail.empty() || call.detail == detail))
+            if (call.op == op && call.type == type && (detail.empty() || call.detail == detail) && ++*calls >= nth)
                 return TvFault{refusal, u"refused by the tracker"};
             return std::nullopt;
         };
@@ -75,11 +86,14 @@ TEST_F(Associations, FirstAssociationWritesBothSidesInOrder) {
     EXPECT_EQ(links[0].unidirectional, 1);
     EXPECT_EQ(links[0].comment, u"");
 
-    // Request under edit first, then the new change set and version record;
-    // committed version record, change set, request.
-    EXPECT_EQ(tracker.log, (std::vector<std::string>{"edit defect SAMPL00000001 modify", "new mx_change_set 2",
-                                                     "new mx_vob_object 3", "commit mx_vob_object 3",
-                                                     "commit mx_change_set 2", "commit defect SAMPL00000001"}));
+    // Request under edit first; the empty change set is committed and named
+    // by the committed request before the version record is made, then the
+    // version record and the change set listing it, as for a later add.
+    EXPECT_EQ(tracker.log,
+              (std::vector<std::string>{"edit defect SAMPL00000001 modify", "new mx_change_set 2",
+                                        "commit mx_change_set 2", "commit defect SAMPL00000001",
+                                        "edit mx_change_set 2 Add", "new mx_vob_object 3", "commit mx_vob_object 3",
+                                        "commit mx_change_set 2"}));
     EXPECT_EQ(Text(defect, u"mx_change_set"), u"2");
     EXPECT_EQ(Entries(defect), (std::vector<std::u16string>{u"3"}));
     EXPECT_EQ(Text(3, u"vob_family_uuid"), mx.versions[0].vob_uuid);
@@ -196,34 +210,54 @@ TEST_F(Associations, FirstAddFailingAtEachStep) {
         {"new change set", [](Associations& t) { t.FailTracker("New", u"mx_change_set", u"", false); },
          DISP_E_EXCEPTION, "An error occurred trying to create a new mx_change_set entity in the SAMPL database.", 1,
          0, 0, false},
+        // The empty change set's own commit, then the request naming it:
+        // a stop here leaves at most an empty change set, no version record.
+        {"commit new change set", [](Associations& t) { t.FailTracker("Commit", u"mx_change_set", u"", false); },
+         DISP_E_EXCEPTION, "Error trying to commit the mx_change_set entity 2 in the SAMPL database.", 1, 0, 0, false},
+        {"commit new change set refused",
+         [](Associations& t) { t.FailTracker("Commit", u"mx_change_set", u"", true); }, DISP_E_EXCEPTION,
+         "Error trying to commit the mx_change_set entity 2 in the SAMPL database.", 1, 0, 0, false},
+        {"set request field", [](Associations& t) { t.FailTracker("Set", u"defect", u"mx_change_set", true); },
+         DISP_E_EXCEPTION, kEdit, 1, 0, 1, false},
+        {"validate request", [](Associations& t) { t.FailTracker("Validate", u"defect", u"", true); },
+         DISP_E_EXCEPTION, "Error trying to commit the defect entity SAMPL00000001 in the SAMPL database.", 1, 0, 1,
+         false},
+        {"commit request refused", [](Associations& t) { t.FailTracker("Commit", u"defect", u"", true); },
+         DISP_E_EXCEPTION, "Error trying to commit the defect entity SAMPL00000001 in the SAMPL database.", 1, 0, 1,
+         false},
+        {"commit request fails", [](Associations& t) { t.FailTracker("Commit", u"defect", u"", false); },
+         DISP_E_EXCEPTION, "Error trying to commit the defect entity SAMPL00000001 in the SAMPL database.", 1, 0, 1,
+         false},
+        // From here on the request names its change set.
+        {"edit change set", [](Associations& t) { t.FailTracker("Edit", u"mx_change_set", u"Add", false); },
+         DISP_E_EXCEPTION, "Error trying to edit the entity 2.", 1, 0, 1, true},
         {"new version record", [](Associations& t) { t.FailTracker("New", u"mx_vob_object", u"", false); },
          DISP_E_EXCEPTION, "An error occurred trying to create a new mx_vob_object entity in the SAMPL database.", 1,
-         0, 0, false},
+         0, 1, true},
         {"set uuid refused", [](Associations& t) { t.FailTracker("Set", u"mx_vob_object", u"vob_family_uuid", true); },
-         DISP_E_EXCEPTION, kEdit, 1, 0, 0, false},
+         DISP_E_EXCEPTION, kEdit, 1, 0, 1, true},
         {"set name fails", [](Associations& t) { t.FailTracker("Set", u"mx_vob_object", u"name", false); },
-         DISP_E_EXCEPTION, kEdit, 1, 0, 0, false},
+         DISP_E_EXCEPTION, kEdit, 1, 0, 1, true},
         {"validate version record",
          [](Associations& t) { t.FailTracker("Validate", u"mx_vob_object", u"", true); }, DISP_E_EXCEPTION,
          "Error trying to commit the mx_vob_object entity 3 in the SAMPL database.\r\n\r\nrefused by the tracker", 1,
-         0, 0, false},
+         0, 1, true},
         // A refused commit is no commit: nothing may be listed on it.
         {"commit version record refused",
          [](Associations& t) { t.FailTracker("Commit", u"mx_vob_object", u"", true); }, DISP_E_EXCEPTION,
          "Error trying to commit the mx_vob_object entity 3 in the SAMPL database.\r\n\r\nrefused by the tracker", 1,
-         0, 0, false},
+         0, 1, true},
+        {"commit version record fails",
+         [](Associations& t) { t.FailTracker("Commit", u"mx_vob_object", u"", false); }, DISP_E_EXCEPTION,
+         "Error trying to commit the mx_vob_object entity 3 in the SAMPL database.", 1, 0, 1, true},
         {"add to objects", [](Associations& t) { t.FailTracker("AddList", u"mx_change_set", u"objects", true); },
-         DISP_E_EXCEPTION, kEdit, 1, 1, 0, false},
-        {"commit change set", [](Associations& t) { t.FailTracker("Commit", u"mx_change_set", u"", false); },
-         DISP_E_EXCEPTION, "Error trying to commit the mx_change_set entity 2 in the SAMPL database.", 1, 1, 0, false},
-        {"set request field", [](Associations& t) { t.FailTracker("Set", u"defect", u"mx_change_set", true); },
-         DISP_E_EXCEPTION, kEdit, 1, 1, 1, false},
-        {"validate request", [](Associations& t) { t.FailTracker("Validate", u"defect", u"", true); },
-         DISP_E_EXCEPTION, "Error trying to commit the defect entity SAMPL00000001 in the SAMPL database.", 1, 1, 1,
-         false},
-        {"commit request refused", [](Associations& t) { t.FailTracker("Commit", u"defect", u"", true); },
-         DISP_E_EXCEPTION, "Error trying to commit the defect entity SAMPL00000001 in the SAMPL database.", 1, 1, 1,
-         false},
+         DISP_E_EXCEPTION, kEdit, 1, 1, 1, true},
+        {"commit listing change set",
+         [](Associations& t) { t.FailTracker("Commit", u"mx_change_set", u"", false, 2); }, DISP_E_EXCEPTION,
+         "Error trying to commit the mx_change_set entity 2 in the SAMPL database.", 1, 1, 1, true},
+        {"commit listing change set refused",
+         [](Associations& t) { t.FailTracker("Commit", u"mx_change_set", u"", true, 2); }, DISP_E_EXCEPTION,
+         "Error trying to commit the mx_change_set entity 2 in the SAMPL database.", 1, 1, 1, true},
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.step);
@@ -235,11 +269,14 @@ TEST_F(Associations, FirstAddFailingAtEachStep) {
         EXPECT_EQ(tracker.open_edits(), 0) << "a record was left under edit";
 
         // The same call succeeds once the fault is gone and completes both
-        // sides; a version record left listed nowhere is taken, not doubled.
+        // sides; a version record left listed nowhere is taken, not doubled,
+        // and every one is the request's own change set's.
         ClearFaults();
         ASSERT_EQ(Add(version, defect), S_OK);
         ExpectBothSidesAgree(true);
         EXPECT_EQ(Unlisted(), 0u);
+        EXPECT_EQ(NotInRequestsChangeSet(), 0u);
+        EXPECT_EQ(Committed(u"mx_vob_object"), 1u);
     }
 }
 

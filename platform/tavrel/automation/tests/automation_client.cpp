@@ -101,28 +101,28 @@ public:
     }
 
     void add(const Identity& id) {
-        if (change_set_) {
-            std::vector<std::string> found = find(id);
-            for (const auto& e : found) rename(e, id.name);
-            if (!found.empty()) return;
-        } else {
+        if (!change_set_) {
+            // A first association: an empty change set, committed and named
+            // by the committed request, before any version record is made.
             com::call(session_, 9, {Variant(request_.get()), Variant(u"modify")});
             change_set_ = object(com::call(session_, 8, {Variant(u"mx_change_set")}));
+            commit(change_set_, "the change set");
+            expect_done(com::call(request_, 9, {Variant(u"mx_change_set"), com::call(change_set_, 11)}),
+                        "mx_change_set");
+            commit(request_, "the request");
+            objects_ = object(com::call(change_set_, 29, {Variant(u"objects")}));
         }
-        bool had_change_set = objects_ != nullptr;
+        std::vector<std::string> found = find(id);
+        for (const auto& e : found) rename(e, id.name);
+        if (!found.empty()) return;
+        com::call(session_, 9, {Variant(change_set_.get()), Variant(u"Add")});
         Ptr<IDispatch> version = object(com::call(session_, 8, {Variant(u"mx_vob_object")}));
         expect_done(com::call(version, 9, {Variant(u"vob_family_uuid"), Variant(w(id.uuid))}), "vob_family_uuid");
         expect_done(com::call(version, 9, {Variant(u"object_oid"), Variant(w(id.oid))}), "object_oid");
         expect_done(com::call(version, 9, {Variant(u"name"), Variant(w(id.name))}), "name");
         commit(version, "the version record");
-        if (had_change_set) com::call(session_, 9, {Variant(change_set_.get()), Variant(u"Add")});
         expect_done(com::call(change_set_, 27, {Variant(u"objects"), com::call(version, 11)}), "objects");
         commit(change_set_, "the change set");
-        if (!had_change_set) {
-            expect_done(com::call(request_, 9, {Variant(u"mx_change_set"), com::call(change_set_, 11)}),
-                        "mx_change_set");
-            commit(request_, "the request");
-        }
     }
 
     void rename(const std::string& entry, const std::string& name) {

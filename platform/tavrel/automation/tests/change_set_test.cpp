@@ -41,9 +41,12 @@ protected:
 
 TEST_F(ChangeSets, FirstSecondAndRepeatedAssociations) {
     std::string id = new_defect("needs a fix");
-    // First association: the change set is made first (33554434), then the version
-    // record (33554435); they are committed version record, change set, request.
-    add(id, "uuid-A", "oid-1", "\\vob\\foo.c", "commit mx_vob_object 33554435\ncommit mx_change_set 33554434\ncommit defect " + id + "\n");
+    // First association: the empty change set (33554434) is committed and
+    // named by the committed request; then the version record (33554435) is
+    // committed and the change set listing it, as for any later version.
+    add(id, "uuid-A", "oid-1", "\\vob\\foo.c",
+        "commit mx_change_set 33554434\ncommit defect " + id +
+            "\ncommit mx_vob_object 33554435\ncommit mx_change_set 33554434\n");
     EXPECT_EQ(field("defect", id, "mx_change_set"), "33554434");
     EXPECT_EQ(change_set(id), (std::vector<std::string>{"uuid-A\toid-1\t\\vob\\foo.c"}));
 
