@@ -153,7 +153,11 @@ int vob_hltype_next_hlinks(vob_t vob, dbid_t hltype, vob_cursor_t* cursor, int m
             auto type = v.object(hltype);
             if (!type || type->mtype != kMtHyperlinkType)
                 fail(kNotFound, "Hyperlink type " + std::to_string(hltype) + " not found");
+            fresh.snapshot = std::make_shared<sql::ReadScope>(v.db());
         }
+        // The caller asks for each of these hyperlinks' records and ends next,
+        // and most likely for the next batches.
+        v.read_ahead_hyperlinks(c->type, c->after, max);
         IdPage page = v.hyperlinks_of_type(c->type, c->after, max);
         if (page.ids.empty()) {
             if (*cursor != 0) api::close_cursor(*cursor);
@@ -162,9 +166,6 @@ int vob_hltype_next_hlinks(vob_t vob, dbid_t hltype, vob_cursor_t* cursor, int m
         }
         for (std::size_t i = 0; i < page.ids.size(); ++i) hlinks[i] = page.ids[i];
         *count = static_cast<int>(page.ids.size());
-        if (*cursor == 0) fresh.snapshot = std::make_shared<sql::ReadScope>(v.db());
-        // The caller asks for each of these hyperlinks' records and ends next.
-        v.read_ahead_hyperlinks(c->type, c->after, page.next);
         c->after = page.next;
         if (*cursor == 0) *cursor = api::open_cursor(std::make_unique<TypeHyperlinkCursor>(fresh));
     });

@@ -275,20 +275,6 @@ std::optional<ObjectRecord> Vob::object(Dbid dbid) {
     return r;
 }
 
-std::vector<Dbid> Vob::read_ahead_objects(const char* dbids, Dbid type, Dbid after, Dbid last) {
-    sql::Stmt s(*db_, std::string("SELECT dbid, oid, mtype, name, owner, grp, mode, obsolete FROM objects WHERE dbid IN (") +
-                          dbids + ")");
-    s.bind(1, type).bind(2, after).bind(3, last);
-    std::vector<Dbid> read;
-    while (s.step()) {
-        ObjectRecord r = object_from_row(s);
-        read.push_back(r.dbid);
-        objects_read_.put(db_->snapshot(), r.dbid, std::move(r));
-    }
-    return read;
-}
-
-
 ObjectRecord Vob::require_object(Dbid dbid) {
     auto r = object(dbid);
     if (!r) fail(kNotFound, "Object " + std::to_string(dbid) + " does not exist in VOB " + info_.created_tag);

@@ -9,36 +9,40 @@ namespace morvex {
 
 using namespace vob_detail;
 
+namespace vob_detail {
+
+ElementRecord read_element(const sql::Stmt& s, int first) {
+    ElementRecord e;
+    e.dbid = s.int64(first);
+    e.parent = s.int64(first + 1);
+    e.path = s.text(first + 2);
+    e.directory = s.integer(first + 3) != 0;
+    e.eltype = s.int64(first + 4);
+    e.main_branch = s.int64(first + 5);
+    return e;
+}
+
+VersionRecord read_version(const sql::Stmt& s, int first) {
+    VersionRecord v;
+    v.dbid = s.int64(first);
+    v.element = s.int64(first + 1);
+    v.branch = s.int64(first + 2);
+    v.number = s.integer(first + 3);
+    v.predecessor = s.int64(first + 4);
+    v.branch_path = s.text(first + 5);
+    v.checkout_view = s.text(first + 6);
+    v.checkout_user = s.text(first + 7);
+    v.reserved = s.integer(first + 8) != 0;
+    return v;
+}
+
+}  // namespace vob_detail
+
 namespace {
 
 const char* const kElementColumns = "dbid, parent, path, directory, eltype, main_branch";
 const char* const kVersionColumns =
     "v.dbid, v.element, v.branch, v.number, v.predecessor, b.path, v.checkout_view, v.checkout_user, v.reserved";
-
-ElementRecord read_element(const sql::Stmt& s) {
-    ElementRecord e;
-    e.dbid = s.int64(0);
-    e.parent = s.int64(1);
-    e.path = s.text(2);
-    e.directory = s.integer(3) != 0;
-    e.eltype = s.int64(4);
-    e.main_branch = s.int64(5);
-    return e;
-}
-
-VersionRecord read_version(const sql::Stmt& s) {
-    VersionRecord v;
-    v.dbid = s.int64(0);
-    v.element = s.int64(1);
-    v.branch = s.int64(2);
-    v.number = s.integer(3);
-    v.predecessor = s.int64(4);
-    v.branch_path = s.text(5);
-    v.checkout_view = s.text(6);
-    v.checkout_user = s.text(7);
-    v.reserved = s.integer(8) != 0;
-    return v;
-}
 
 std::vector<VersionRecord> query_versions(sql::Db& db, const std::string& where, std::int64_t arg) {
     std::vector<VersionRecord> out;
@@ -137,25 +141,6 @@ std::optional<ElementRecord> Vob::element(Dbid dbid) {
     ElementRecord e = read_element(s);
     elements_read_.put(db_->snapshot(), dbid, e);
     return e;
-}
-
-void Vob::read_ahead_versions(const char* dbids, Dbid type, Dbid after, Dbid last) {
-    std::string versions = std::string("SELECT ") + kVersionColumns +
-                           " FROM versions v JOIN branches b ON b.dbid = v.branch WHERE v.dbid IN (" + dbids + ")";
-    sql::Stmt v(*db_, versions);
-    v.bind(1, type).bind(2, after).bind(3, last);
-    while (v.step()) {
-        VersionRecord r = read_version(v);
-        versions_read_.put(db_->snapshot(), r.dbid, r);
-    }
-    std::string elements = std::string("SELECT ") + kElementColumns + " FROM elements WHERE dbid IN (" + dbids +
-                           " UNION SELECT element FROM versions WHERE dbid IN (" + dbids + "))";
-    sql::Stmt e(*db_, elements);
-    e.bind(1, type).bind(2, after).bind(3, last);
-    while (e.step()) {
-        ElementRecord r = read_element(e);
-        elements_read_.put(db_->snapshot(), r.dbid, r);
-    }
 }
 
 std::optional<ElementRecord> Vob::find_element(const std::string& path) {

@@ -33,9 +33,11 @@ std::vector<std::string> split_lines(const std::string& text) {
 std::string uuid_text(const Uuid& id) { return id.is_null() ? std::string() : id.to_string(); }
 Uuid uuid_from(const std::string& text) { return text.empty() ? Uuid{} : Uuid::parse(text).value_or(Uuid{}); }
 
-// A hyperlink's record from ten columns starting at `first`: dbid, oid, type,
-// type name, from VOB, from object, to VOB, to object, from text, to text.
-HyperlinkRecord hyperlink_from_row(sql::Stmt& s, int first) {
+}  // namespace
+
+namespace vob_detail {
+
+HyperlinkRecord hyperlink_from_row(const sql::Stmt& s, int first) {
     HyperlinkRecord r;
     r.dbid = s.int64(first);
     r.oid = uuid_from(s.text(first + 1));
@@ -47,6 +49,10 @@ HyperlinkRecord hyperlink_from_row(sql::Stmt& s, int first) {
     r.to_text = s.text(first + 9);
     return r;
 }
+
+}  // namespace vob_detail
+
+namespace {
 
 // A value must fit its kind; texts of strings and opaque values are free.
 void check_value(const AttributeValue& value, const TypeRecord& t) {
@@ -188,6 +194,7 @@ void Vob::remove_hyperlink(Dbid dbid, const EventInfo& event) {
 IdPage Vob::hyperlinks_of_type(Dbid type_dbid, Dbid after, int max) {
     IdPage page;
     if (max < 1) return page;
+    if (auto read = window_page(type_dbid, after, max)) return *read;
     sql::Stmt s(*db_, "SELECT dbid FROM hyperlinks WHERE type = ? AND dbid > ? ORDER BY dbid LIMIT ?");
     s.bind(1, type_dbid).bind(2, after).bind(3, max);
     while (s.step()) page.ids.push_back(s.int64(0));
@@ -436,23 +443,23 @@ std::int64_t Vob::add_event(Dbid object_dbid, int kind, const std::string& opera
     return id;
 }
 
-namespace {
+namespace vob_detail {
 
-EventRecord event_from_row(const sql::Stmt& s) {
+EventRecord event_from_row(const sql::Stmt& s, int first) {
     EventRecord r;
-    r.id = s.int64(0);
-    r.object = s.int64(1);
-    r.kind = s.integer(2);
-    r.operation = s.text(3);
-    r.info.time = s.int64(4);
-    r.info.user = s.text(5);
-    r.info.group = s.text(6);
-    r.info.host = s.text(7);
-    r.info.comment = s.text(8);
+    r.id = s.int64(first);
+    r.object = s.int64(first + 1);
+    r.kind = s.integer(first + 2);
+    r.operation = s.text(first + 3);
+    r.info.time = s.int64(first + 4);
+    r.info.user = s.text(first + 5);
+    r.info.group = s.text(first + 6);
+    r.info.host = s.text(first + 7);
+    r.info.comment = s.text(first + 8);
     return r;
 }
 
-}  // namespace
+}  // namespace vob_detail
 
 std::optional<EventRecord> Vob::event(std::int64_t id) {
     sql::Stmt s(*db_, "SELECT id, object, kind, operation, time, user, grp, host, comment FROM events WHERE id = ?");
@@ -490,43 +497,6 @@ std::optional<EventRecord> Vob::stored_event(Dbid object_dbid) {
     s.bind(1, object_dbid).bind(2, kEvCreate);
     if (!s.step()) return std::nullopt;
     return event_from_row(s);
-}
-
-void Vob::read_ahead_hyperlinks(Dbid type, Dbid after, Dbid last) {
-    if (!db_->in_read_scope() || last <= after) return;
-    constexpr const char* kLinks = "SELECT dbid FROM hyperlinks WHERE type = ?1 AND dbid > ?2 AND dbid <= ?3";
-    constexpr const char* kFromEnds =
-        "SELECT from_obj FROM hyperlinks WHERE type = ?1 AND dbid > ?2 AND dbid <= ?3 AND from_vob = ''";
-    std::vector<Dbid> ends;
-    {
-        sql::Stmt s(*db_,
-                    "SELECT h.dbid, o.oid, h.type, t.name, h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, "
-                    "h.to_text FROM hyperlinks h JOIN objects o ON o.dbid = h.dbid JOIN objects t ON t.dbid = h.type "
-                    "WHERE h.type = ?1 AND h.dbid > ?2 AND h.dbid <= ?3");
-        s.bind(1, type).bind(2, after).bind(3, last);
-        while (s.step()) {
-            HyperlinkRecord r = hyperlink_from_row(s, 0);
-            if (r.from.dbid && r.from.vob.is_null()) {
-                r.from.vob = info_.replica;
-                ends.push_back(r.from.dbid);
-            }
-            if (r.to.dbid && r.to.vob.is_null()) r.to.vob = info_.replica;
-            ends.push_back(r.dbid);
-            hyperlinks_read_.put(db_->snapshot(), r.dbid, r);
-        }
-    }
-    read_ahead_objects((std::string(kLinks) + " UNION " + kFromEnds).c_str(), type, after, last);
-    read_ahead_versions(kFromEnds, type, after, last);
-    // The latest creation event of each hyperlink and from-object, or none.
-    for (Dbid end : ends) creations_read_.put(db_->snapshot(), end, std::nullopt);
-    sql::Stmt s(*db_, std::string("SELECT id, object, kind, operation, time, user, grp, host, comment FROM events "
-                                  "WHERE object IN (") +
-                          kLinks + " UNION " + kFromEnds + ") AND kind = ?4 ORDER BY id");
-    s.bind(1, type).bind(2, after).bind(3, last).bind(4, kEvCreate);
-    while (s.step()) {
-        EventRecord r = event_from_row(s);
-        creations_read_.put(db_->snapshot(), r.object, r);
-    }
 }
 
 void Vob::read_ahead_element(Dbid element) {

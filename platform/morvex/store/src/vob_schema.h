@@ -112,7 +112,16 @@ static_assert(std::size(kVobUpgrades) == kVobSchema - 1);
 Dbid insert_object(sql::Db& db, int mtype, const std::string& name, const EventInfo& event);
 std::int64_t insert_event(sql::Db& db, Dbid object, int kind, const std::string& operation, const EventInfo& event);
 std::string dbid_text(Dbid dbid);
-// An object's record from columns dbid, oid, mtype, name, owner, grp, mode, obsolete from `first` on.
+// Records from a query's row, their columns starting at `first`:
+// objects: dbid, oid, mtype, name, owner, grp, mode, obsolete;
+// elements: dbid, parent, path, directory, eltype, main_branch;
+// versions: dbid, element, branch, number, predecessor, branch path, checkout view, checkout user, reserved;
+// events: id, object, kind, operation, time, user, grp, host, comment;
+// hyperlinks: dbid, oid, type, type name, from VOB, from object, to VOB, to object, from text, to text.
 ObjectRecord object_from_row(const sql::Stmt& s, int first = 0);
+ElementRecord read_element(const sql::Stmt& s, int first = 0);
+VersionRecord read_version(const sql::Stmt& s, int first = 0);
+EventRecord event_from_row(const sql::Stmt& s, int first = 0);
+HyperlinkRecord hyperlink_from_row(const sql::Stmt& s, int first);
 
 }  // namespace morvex::vob_detail

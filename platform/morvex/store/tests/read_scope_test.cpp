@@ -1,6 +1,7 @@
 // A read scope shares one snapshot among its reads, and never holds back a
 // write: what is written under a scope is committed as it would be without one.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <string>
@@ -111,43 +112,77 @@ TEST(VobReadScope, RecordsReadAgainFollowOwnChanges) {
     EXPECT_EQ(mine.object(element)->owner, "another");
 }
 
-// What a listing reads ahead for a batch is what it would read row by row,
-// and a change the VOB makes itself meanwhile is seen at once.
+// What a listing reads ahead is what it would read row by row and page by
+// page: from-ends that are versions or elements, a hyperlink of another type
+// in between, pages inside and at the end of what was read; a change the VOB
+// makes itself meanwhile is seen at once.
 TEST(VobReadScope, ReadAheadAnswersAsTheQueriesWouldAndFollowsOwnChanges) {
     tvmx_test::TempDir dir;
     const auto storage = dir.path() / "proj.vbs";
     const auto event = EventInfo::current();
     Vob::create(storage, "\\proj", event);
     Vob v(storage);
-    Dbid hltype = *v.find_named(kMtHyperlinkType, "Merge");
-    std::vector<Dbid> links, ends;
+    Dbid hltype = *v.find_named(kMtHyperlinkType, "Merge"), other = *v.find_named(kMtHyperlinkType, "GuardLink");
+    std::vector<Dbid> links, versions;
     for (const char* name : {"a.c", "b.c", "c.c"}) {
         Dbid element = v.create_element(name, false, "", "0", event);
         Dbid version = v.create_version(v.element(element)->main_branch, "1", event);
-        ends.push_back(version);
+        versions.push_back(version);
         links.push_back(v.create_hyperlink(hltype, {v.info().replica, version}, {}, name, "to", event));
+        v.create_hyperlink(other, {v.info().replica, version}, {}, "other", "to", event);
     }
-    links.push_back(v.create_hyperlink(hltype, {v.info().replica, ends[0]}, {}, "again", "to", event));
-    auto row = [&](Dbid link, Dbid end) {
+    links.push_back(v.create_hyperlink(hltype, {v.info().replica, versions[0]}, {}, "again", "to", event));
+    links.push_back(v.create_hyperlink(hltype, {v.info().replica, v.version(versions[1])->element}, {}, "element",
+                                       "to", event));
+    auto row = [&](Dbid link) {
         auto h = v.hyperlink(link);
-        auto version = v.version(end);
-        std::string text = h ? h->from_text + "|" + h->oid.to_string() : "-";
+        if (!h) return std::string("-");
+        const Dbid end = h->from.dbid;
+        std::string text = h->from_text + "|" + h->type_name + "|" + h->oid.to_string();
         text += "|" + v.object(end)->oid.to_string() + "|" + v.object(link)->oid.to_string();
-        text += "|" + version->id_string() + "|" + v.element(version->element)->path;
+        if (is_version_mtype(v.object(end)->mtype)) {
+            auto version = v.version(end);
+            text += "|" + version->id_string() + "|" + v.element(version->element)->path;
+        } else {
+            text += "|" + v.element(end)->path;
+        }
         text += "|" + std::to_string(v.find_event(link, kEvCreate)->id) + "|" + std::to_string(v.stored_event(end)->id);
         return text;
     };
-    std::vector<std::string> direct;
-    for (std::size_t i = 0; i < links.size(); ++i) direct.push_back(row(links[i], ends[i % 3]));
+    auto page = [&](Dbid after, int max) {
+        IdPage p = v.hyperlinks_of_type(hltype, after, max);
+        std::string text;
+        for (Dbid id : p.ids) text += std::to_string(id) + " ";
+        return text + "next " + std::to_string(p.next);
+    };
+    struct PageCase {
+        Dbid after;
+        int max;
+    };
+    const std::vector<PageCase> pages{
+        {links.front() - 1, 2}, {links[1], 2}, {links[1] + 1, 3}, {links[3], 10}, {links.back(), 1}};
+    std::vector<std::string> direct_rows, direct_pages;
+    for (Dbid link : links) direct_rows.push_back(row(link));
+    for (const PageCase& c : pages) direct_pages.push_back(page(c.after, c.max));
 
     sql::ReadScope scope(v.db());
-    v.read_ahead_hyperlinks(hltype, links.front() - 1, links.back());
-    for (std::size_t i = 0; i < links.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(row(links[i], ends[i % 3]), direct[i]);
-    }
+    v.read_ahead_hyperlinks(hltype, links.front() - 1, 2);
+    // Everything is answered from what was read: no statement runs.
+    int statements = 0;
+    sqlite3_trace_v2(
+        v.db().handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* seen, void*, void*) {
+            ++*static_cast<int*>(seen);
+            return 0;
+        },
+        &statements);
+    for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(page(pages[i].after, pages[i].max), direct_pages[i]) << i;
+    for (std::size_t i = 0; i < links.size(); ++i) EXPECT_EQ(row(links[i]), direct_rows[i]) << i;
+    sqlite3_trace_v2(v.db().handle(), 0, nullptr, nullptr);
+    EXPECT_EQ(statements, 0);
     v.remove_hyperlink(links[1], event);
     EXPECT_FALSE(v.hyperlink(links[1]));
+    EXPECT_EQ(page(links[0], 1), std::to_string(links[2]) + " next " + std::to_string(links[2]));
     EXPECT_EQ(v.hyperlink(links[2])->from_text, "c.c");
 }
 

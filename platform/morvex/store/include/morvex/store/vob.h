@@ -187,12 +187,15 @@ public:
     std::optional<HyperlinkRecord> hyperlink(Dbid dbid);
     void remove_hyperlink(Dbid dbid, const EventInfo& event);
     IdPage hyperlinks_of_type(Dbid type, Dbid after, int max);
-    // Reads ahead for a listing holding a read scope: the hyperlinks of the
-    // type with dbids after `after` up to `last`, their from-objects with
-    // their versions and elements, and the creation events of both, each in
-    // one query. Look-ups of them under the same snapshot are then answered
-    // from what was read. Does nothing outside a read scope.
-    void read_ahead_hyperlinks(Dbid type, Dbid after, Dbid last);
+    // Reads ahead for a listing holding a read scope: the next hyperlinks of
+    // the type after `after`, at least `count` and up to a window of them,
+    // with their objects, their from-objects with their versions and
+    // elements, and the latest creation events of both, in one query. Under
+    // the same snapshot, hyperlinks_of_type() pages inside the window and the
+    // look-ups of these records are then answered from what was read, so a
+    // listing in small batches queries once per window. Does nothing outside
+    // a read scope, or when the window read before holds those hyperlinks.
+    void read_ahead_hyperlinks(Dbid type, Dbid after, int count);
     // Reads ahead for a search of an element's versions under a read scope:
     // the versions' objects and the hyperlinks from each (hyperlink_records_at,
     // side 1), each in one query. Does nothing outside a read scope.
@@ -262,11 +265,18 @@ private:
             auto it = records.find(dbid);
             return it == records.end() ? nullptr : &it->second;
         }
+        static constexpr std::size_t kLimit = 4096;
         void put(std::uint64_t now, Dbid dbid, Record record) {
             if (now == 0) return;
-            if (now != snapshot || records.size() >= 4096) records.clear();
+            if (now != snapshot || records.size() >= kLimit) records.clear();
             snapshot = now;
             records.insert_or_assign(dbid, std::move(record));
+        }
+        // Before reading `more` records at once: drops the older ones when
+        // they would not all fit, so none of the new ones is dropped midway.
+        void make_room(std::uint64_t now, std::size_t more) {
+            if (now != snapshot || records.size() + more > kLimit) records.clear();
+            snapshot = now;
         }
     };
     SnapshotCache<ObjectRecord> objects_read_;
@@ -275,10 +285,20 @@ private:
     SnapshotCache<HyperlinkRecord> hyperlinks_read_;
     SnapshotCache<std::optional<EventRecord>> creations_read_;   // the latest creation event, or none
     SnapshotCache<std::vector<HyperlinkRecord>> links_from_read_;   // every hyperlink from the object
-    // `dbids` selects the dbids with parameters ?1 to ?3 (it may use fewer);
-    // returns the dbids of the objects read.
-    std::vector<Dbid> read_ahead_objects(const char* dbids, Dbid type, Dbid after, Dbid last);
-    void read_ahead_versions(const char* dbids, Dbid type, Dbid after, Dbid last);
+    // The hyperlinks of one type read ahead under a snapshot: all of them
+    // with dbids after `after` up to the last of `ids`, or after `after` at
+    // all when `to_end`.
+    struct HyperlinkWindow {
+        std::uint64_t snapshot = 0;
+        Dbid type = 0;
+        Dbid after = 0;
+        std::vector<Dbid> ids;
+        bool to_end = false;
+    };
+    HyperlinkWindow window_;
+    // The page of at most `max` hyperlinks of the type after `after`, when
+    // the window read under the current snapshot holds all of it.
+    std::optional<IdPage> window_page(Dbid type, Dbid after, int max) const;
 };
 
 }  // namespace morvex
