@@ -86,8 +86,8 @@ int CTavrelRecord::CountChangeSetVersions() {
     IDispatch* session = AcquireTrackerSession();
     if (!session) return size;
     try {
-        com::Ptr<IDispatch> record = entity(session, record_type_, id_);
-        std::string change_set = field_value(record, "mx_change_set", kValueText).as_bstr().utf8();
+        entity_ = entity(session, record_type_, id_);
+        std::string change_set = field_value(entity_, "mx_change_set", kValueText).as_bstr().utf8();
         if (change_set.empty()) return 0;
         com::Ptr<IDispatch> set = entity(session, "mx_change_set", change_set);
         com::Variant list = field_value(set, "objects", kValueVariant);
@@ -106,9 +106,10 @@ int CTavrelRecord::CountChangeSetVersions() {
 }
 
 std::string CTavrelRecord::GetFieldText(const std::string& field) const {
-    IDispatch* session = AcquireTrackerSession();
-    if (!session) return {};
     try {
+        if (entity_) return field_value(entity_, field, kValueText).as_bstr().utf8();
+        IDispatch* session = AcquireTrackerSession();
+        if (!session) return {};
         return field_value(entity(session, record_type_, id_), field, kValueText).as_bstr().utf8();
     } catch (const com::AutomationError&) {
         return {};

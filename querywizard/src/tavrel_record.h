@@ -42,6 +42,10 @@ public:
 private:
     std::string record_type_;
     std::string id_;
+    // The tracker's entity as read for the change set; its fields are read
+    // when asked, so the headline needs no second look-up. Null when it
+    // could not be read.
+    com::Ptr<IDispatch> entity_;
 };
 
 }  // namespace tvquery
