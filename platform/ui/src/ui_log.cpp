@@ -16,12 +16,19 @@
 
 namespace ui::detail {
 
-void log_line(std::string_view line) {
+namespace {
+
+// Lines held back while a window or page is logged, written out in one go.
+struct PendingLines {
+    int depth = 0;
+    std::string text;
+};
+thread_local PendingLines pending;
+
+void append_to_log(const std::string& text) {
     const char* path = std::getenv("TVMX_UI_LOG");
-    if (!path || !*path) return;
-    std::string text(line);
-    text += '\n';
-    // One write per line with O_APPEND: lines of several processes do not mix.
+    if (!path || !*path || text.empty()) return;
+    // One write with O_APPEND: lines of several processes do not mix.
     int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return;
     std::size_t done = 0;
@@ -31,6 +38,36 @@ void log_line(std::string_view line) {
         done += std::size_t(n);
     }
     ::close(fd);
+}
+
+// While one is alive, log_line gathers its lines; the outermost writes them
+// with a single open and write, rather than one per control and list item.
+class LineBatch {
+public:
+    LineBatch() { ++pending.depth; }
+    ~LineBatch() {
+        if (--pending.depth > 0) return;
+        std::string text;
+        text.swap(pending.text);
+        append_to_log(text);
+    }
+    LineBatch(const LineBatch&) = delete;
+    LineBatch& operator=(const LineBatch&) = delete;
+};
+
+}  // namespace
+
+void log_line(std::string_view line) {
+    const char* path = std::getenv("TVMX_UI_LOG");
+    if (!path || !*path) return;
+    if (pending.depth > 0) {
+        pending.text.append(line);
+        pending.text += '\n';
+        return;
+    }
+    std::string text(line);
+    text += '\n';
+    append_to_log(text);
 }
 
 std::string quote(std::string_view text) {
@@ -154,6 +191,7 @@ void log_children(const CWnd& parent) {
 }  // namespace
 
 void log_window(const CWnd& window) {
+    LineBatch batch;
     if (window.window_type() == WindowType::Sheet) {
         auto& sheet = static_cast<const CPropertySheet&>(window);
         log_line("window " + quote(window.GetWindowText()) + (sheet.IsWizardMode() ? " wizard" : " sheet"));
@@ -166,6 +204,7 @@ void log_window(const CWnd& window) {
 }
 
 void log_page(const CWnd& page) {
+    LineBatch batch;
     auto& p = static_cast<const CPropertyPage&>(page);
     log_line("page " + quote(p.caption()) + " dialog " + std::to_string(p.GetTemplateId()));
     log_children(page);
