@@ -66,11 +66,23 @@ int write_hyperlink(vob_t vob, vob_hlinkh_t handle, const char* view_tag, std::F
 }  // namespace
 
 std::string calendar_text(long long seconds) {
+    // A line's two times are mostly the same second as the line before's, and
+    // the conversion to local time is the dearest part of a line: the last
+    // two texts made are kept.
+    struct Made {
+        long long seconds = 0;
+        std::string text;
+    };
+    thread_local Made made[2];
+    thread_local int older = 0;
+    for (const Made& m : made)
+        if (!m.text.empty() && m.seconds == seconds) return m.text;
     std::time_t t = static_cast<std::time_t>(seconds);
     char buffer[64];
-    if (!ctime_r(&t, buffer)) return "unset";
-    std::string text = buffer;
+    std::string text = ctime_r(&t, buffer) ? buffer : "unset";
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    made[older] = {seconds, text};
+    older ^= 1;
     return text;
 }
 

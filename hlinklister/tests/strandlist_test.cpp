@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lister.h"
 #include "morvex/store/store.h"
 #include "tvmx_test/run_program.h"
 #include "tvmx_test/temp_host.h"
@@ -185,6 +186,14 @@ TEST_F(Strandlist, ATimeBeyondTheCalendarReadsUnset) {
     auto fields = fields_of(lines_of(tvmx_test::read_file(out)).at(kHeaderLines));
     ASSERT_EQ(fields.size(), 8u);
     EXPECT_EQ(fields[6], "unset");
+}
+
+// Times repeating and alternating, as a listing's two time fields do, each
+// read as the C library gives them.
+TEST(CalendarText, EachTimeReadsAsTheCLibraryGivesIt) {
+    constexpr std::int64_t kBeyond = std::int64_t{1} << 62;
+    const std::int64_t times[] = {1234567890, 1234567890, 1300000000, 1234567890, 0, kBeyond, 1300000000, kBeyond, 0};
+    for (std::int64_t t : times) EXPECT_EQ(strandlist::calendar_text(t), t == kBeyond ? "unset" : ctime_text(t)) << t;
 }
 
 TEST_F(Strandlist, AVersionCheckedOutAndInShowsWhenItWasCheckedIn) {
