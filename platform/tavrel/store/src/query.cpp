@@ -152,16 +152,46 @@ QueryResult Session::run(const QueryDef& def) {
     std::vector<ColumnPath> columns;
     for (const auto& c : def.columns) columns.push_back(resolve_path(schema, def.record_type, c));
 
-    // The SQL text is built only from fixed fragments; names and values are bound.
-    std::string text = "SELECT r.dbid, r.display_name FROM records r WHERE r.record_type = ? AND r.committed = 1";
-    std::vector<std::string> params{def.record_type};
+    // The records are found from the first condition that every result must
+    // meet on a field's value, when there is one: a lookup by value, instead of
+    // reading every record of the type (a type such as the version records
+    // gains one with every association, and most share their VOB's UUID).
+    // Every other condition is then checked on each record found.
+    const QueryCondition* driver = nullptr;
+    bool by_name = false;
     for (const auto& filter : def.filters) {
         QueryDef::check_operator(filter.op);
+        bool each_holds = filter.op == kOperatorAnd || filter.conditions.size() == 1;
+        for (const QueryCondition& c : filter.conditions) {
+            QueryDef::check_condition(schema, def.record_type, c);
+            if (!each_holds) continue;
+            if (c.field == kIdField) by_name = true;
+            else if (!driver && c.field != kDbidField && !c.value.empty()) driver = &c;
+        }
+    }
+    if (by_name) driver = nullptr;  // the index by type and name finds the record at once
+    auto is_list = [&](const QueryCondition& c) {
+        return schema.require_field(def.record_type, c.field).kind == FieldKind::ReferenceList;
+    };
+    auto values_table = [&](const QueryCondition& c) { return std::string(is_list(c) ? "list_values" : "field_values"); };
+
+    // The SQL text is built only from fixed fragments; names and values are bound.
+    std::string text = "SELECT r.dbid, r.display_name FROM ";
+    std::vector<std::string> params;
+    if (driver) {
+        text += "(SELECT DISTINCT dbid FROM " + values_table(*driver) +
+                " WHERE field = ? AND value = ?) AS d CROSS JOIN records r ON r.dbid = d.dbid";
+        params = {driver->field, driver->value};
+    } else {
+        text += "records r";
+    }
+    text += " WHERE r.record_type = ? AND r.committed = 1";
+    params.push_back(def.record_type);
+    for (const auto& filter : def.filters) {
         if (filter.conditions.empty()) continue;
         text += " AND (";
         for (std::size_t i = 0; i < filter.conditions.size(); ++i) {
             const QueryCondition& c = filter.conditions[i];
-            QueryDef::check_condition(schema, def.record_type, c);
             if (i) text += filter.op == kOperatorAnd ? " AND " : " OR ";
             if (c.field == kIdField) {
                 text += "r.display_name = ?";
@@ -169,12 +199,12 @@ QueryResult Session::run(const QueryDef& def) {
             } else if (c.field == kDbidField) {
                 text += "CAST(r.dbid AS TEXT) = ?";
                 params.push_back(c.value);
-            } else if (schema.require_field(def.record_type, c.field).kind == FieldKind::ReferenceList) {
-                text += "r.dbid IN (SELECT dbid FROM list_values WHERE field = ? AND value = ?)";
-                params.push_back(c.field);
-                params.push_back(c.value);
-            } else if (!c.value.empty()) {
-                text += "r.dbid IN (SELECT dbid FROM field_values WHERE field = ? AND value = ?)";
+            } else if (is_list(c) || !c.value.empty()) {
+                // Found records are checked one by one through the key of
+                // the values; without them the matching records are listed once.
+                std::string table = values_table(c);
+                text += driver ? "EXISTS (SELECT 1 FROM " + table + " WHERE dbid = r.dbid AND field = ? AND value = ?)"
+                               : "r.dbid IN (SELECT dbid FROM " + table + " WHERE field = ? AND value = ?)";
                 params.push_back(c.field);
                 params.push_back(c.value);
             } else {

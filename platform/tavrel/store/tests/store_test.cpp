@@ -202,6 +202,82 @@ TEST_F(StoreFixture, QueriesMatchByBoundValuesAndResolvePaths) {
     EXPECT_THROW(s->run(unsupported), StoreError);
 }
 
+// Whichever condition a query's records are found by, the result is the
+// records that meet every filter, each once, in dbid order.
+TEST_F(StoreFixture, QueriesOfEveryShapeFindEachMatchingRecordOnce) {
+    Database::create("SAMPL", SchemaLevel::Newer);
+    auto db = std::make_shared<Database>("SAMPL");
+    auto s = Session::open(db, {"admin", "Admin", true});
+    struct Version { const char* uuid; const char* oid; const char* name; };
+    std::vector<std::string> v;  // display names
+    for (const Version& version : {Version{"uuid-1", "oid-0", "a"}, Version{"uuid-1", "oid-1", ""},
+                                   Version{"uuid-2", "oid-1", "c"}}) {
+        auto r = s->new_record("mx_vob_object");
+        EXPECT_EQ(r->set_field("vob_family_uuid", {false, version.uuid, {}}), "");
+        EXPECT_EQ(r->set_field("object_oid", {false, version.oid, {}}), "");
+        if (*version.name) {
+            EXPECT_EQ(r->set_field("name", {false, version.name, {}}), "");
+        }
+        EXPECT_EQ(r->commit(), "");
+        v.push_back(r->display_name());
+    }
+    std::vector<std::string> cs;
+    for (const std::vector<std::string>& objects :
+         {std::vector<std::string>{v[0], v[1]}, std::vector<std::string>{v[1]}, std::vector<std::string>{v[2], v[2]}}) {
+        auto r = s->new_record("mx_change_set");
+        EXPECT_EQ(r->set_field("objects", {true, "", objects}), "");
+        EXPECT_EQ(r->commit(), "");
+        cs.push_back(r->display_name());
+    }
+    const std::string v0_dbid = s->run([&] {
+        QueryDef q;
+        q.record_type = "mx_vob_object";
+        q.add_column(db->schema(), "dbid");
+        q.filters.push_back({kOperatorAnd, {{"id", 1, v[0]}}});
+        return q;
+    }()).rows.at(0).at(0);
+
+    using Filters = std::vector<QueryFilter>;
+    struct Case {
+        const char* what;
+        const char* type;
+        Filters filters;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"two values", "mx_vob_object", {{kOperatorAnd, {{"object_oid", 1, "oid-1"}, {"vob_family_uuid", 1, "uuid-1"}}}},
+         {v[1]}},
+        {"a value most share", "mx_vob_object", {{kOperatorAnd, {{"vob_family_uuid", 1, "uuid-1"}}}}, {v[0], v[1]}},
+        {"either value", "mx_vob_object", {{kOperatorOr, {{"object_oid", 1, "oid-0"}, {"vob_family_uuid", 1, "uuid-2"}}}},
+         {v[0], v[2]}},
+        {"one of one", "mx_vob_object", {{kOperatorOr, {{"object_oid", 1, "oid-1"}}}}, {v[1], v[2]}},
+        {"no value", "mx_vob_object", {{kOperatorAnd, {{"name", 1, ""}}}}, {v[1]}},
+        {"a value and no value", "mx_vob_object",
+         {{kOperatorAnd, {{"object_oid", 1, "oid-1"}}}, {kOperatorAnd, {{"name", 1, ""}}}}, {v[1]}},
+        {"a value and either", "mx_vob_object",
+         {{kOperatorAnd, {{"vob_family_uuid", 1, "uuid-1"}}}, {kOperatorOr, {{"object_oid", 1, "oid-0"}, {"name", 1, ""}}}},
+         {v[0], v[1]}},
+        {"name and value", "mx_vob_object", {{kOperatorAnd, {{"object_oid", 1, "oid-1"}, {"id", 1, v[2]}}}}, {v[2]}},
+        {"name and other value", "mx_vob_object", {{kOperatorAnd, {{"object_oid", 1, "oid-0"}, {"id", 1, v[2]}}}}, {}},
+        {"dbid and value", "mx_vob_object", {{kOperatorAnd, {{"dbid", 1, v0_dbid}, {"object_oid", 1, "oid-0"}}}},
+         {v[0]}},
+        {"no match", "mx_vob_object", {{kOperatorAnd, {{"object_oid", 1, "oid-9"}}}}, {}},
+        {"listed in two", "mx_change_set", {{kOperatorAnd, {{"objects", 1, v[1]}}}}, {cs[0], cs[1]}},
+        {"listed twice", "mx_change_set", {{kOperatorAnd, {{"objects", 1, v[2]}}}}, {cs[2]}},
+        {"listed with another", "mx_change_set", {{kOperatorAnd, {{"objects", 1, v[1]}, {"objects", 1, v[0]}}}},
+         {cs[0]}},
+        {"an empty list item", "mx_change_set", {{kOperatorAnd, {{"objects", 1, ""}}}}, {}},
+    };
+    for (const Case& c : cases) {
+        QueryDef q;
+        q.record_type = c.type;
+        q.add_column(db->schema(), "id");
+        q.filters = c.filters;
+        QueryResult r = s->run(q);
+        EXPECT_EQ(r.ids, c.expected) << c.what;
+    }
+}
+
 TEST_F(StoreFixture, PublicQueriesRoundTripThroughTheWorkspace) {
     Database::create("SAMPL", SchemaLevel::Newer);
     auto s = open_session("SAMPL");
