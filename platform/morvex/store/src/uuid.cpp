@@ -1,5 +1,6 @@
 #include "morvex/store/uuid.h"
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -24,60 +25,60 @@ Uuid Uuid::generate() {
     return id;
 }
 
-static std::string hex(const std::uint8_t* p, std::size_t n) {
+namespace {
+
+// Bytes per group of the two text forms.
+constexpr std::array<int, 5> kCanonicalGroups{4, 2, 2, 2, 6};
+constexpr std::array<int, 4> kDottedGroups{4, 4, 4, 4};
+
+// Object ids are read and written once or more per listed line, so both
+// directions work on the characters directly.
+template <std::size_t N>
+std::string write_groups(const Uuid& id, const std::array<int, N>& groups, char separator) {
     static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        out += digits[p[i] >> 4];
-        out += digits[p[i] & 0x0F];
-    }
+    std::string out(32 + N - 1, separator);
+    std::size_t pos = 0, byte = 0;
+    for (std::size_t g = 0; g < N; ++g, ++pos)
+        for (int i = 0; i < groups[g]; ++i, ++byte) {
+            out[pos++] = digits[id.bytes[byte] >> 4];
+            out[pos++] = digits[id.bytes[byte] & 0x0F];
+        }
     return out;
 }
 
-std::string Uuid::to_string() const {
-    const auto* p = bytes.data();
-    return hex(p, 4) + "-" + hex(p + 4, 2) + "-" + hex(p + 6, 2) + "-" + hex(p + 8, 2) + "-" + hex(p + 10, 6);
-}
-
-std::string Uuid::to_dotted() const {
-    const auto* p = bytes.data();
-    return hex(p, 4) + "." + hex(p + 4, 4) + "." + hex(p + 8, 4) + "." + hex(p + 12, 4);
-}
-
-static int hex_value(char c) {
+int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-// Reads hex digits into bytes; `groups` gives the digit count of each group
-// and `separator` the character between groups.
-static std::optional<Uuid> parse_groups(std::string_view text, std::initializer_list<int> groups, char separator) {
+// The text must be exactly the groups' hex digits with `separator` between them.
+template <std::size_t N>
+std::optional<Uuid> parse_groups(std::string_view text, const std::array<int, N>& groups, char separator) {
+    if (text.size() != 32 + N - 1) return std::nullopt;
     Uuid id;
     std::size_t pos = 0, byte = 0;
-    bool first = true;
-    for (int digits : groups) {
-        if (!first) {
-            if (pos >= text.size() || text[pos] != separator) return std::nullopt;
-            ++pos;
-        }
-        first = false;
-        for (int i = 0; i < digits; i += 2) {
-            if (pos + 2 > text.size()) return std::nullopt;
+    for (std::size_t g = 0; g < N; ++g) {
+        if (g > 0 && text[pos++] != separator) return std::nullopt;
+        for (int i = 0; i < groups[g]; ++i, pos += 2) {
             int hi = hex_value(text[pos]), lo = hex_value(text[pos + 1]);
             if (hi < 0 || lo < 0) return std::nullopt;
             id.bytes[byte++] = static_cast<std::uint8_t>(hi << 4 | lo);
-            pos += 2;
         }
     }
-    if (pos != text.size() || byte != 16) return std::nullopt;
     return id;
 }
 
+}  // namespace
+
+std::string Uuid::to_string() const { return write_groups(*this, kCanonicalGroups, '-'); }
+
+std::string Uuid::to_dotted() const { return write_groups(*this, kDottedGroups, '.'); }
+
 std::optional<Uuid> Uuid::parse(std::string_view text) {
-    if (text.size() == 36) return parse_groups(text, {8, 4, 4, 4, 12}, '-');
-    if (text.size() == 35) return parse_groups(text, {8, 8, 8, 8}, '.');
+    if (text.size() == 36) return parse_groups(text, kCanonicalGroups, '-');
+    if (text.size() == 35) return parse_groups(text, kDottedGroups, '.');
     return std::nullopt;
 }
 

@@ -44,7 +44,7 @@ std::string dbid_text(Dbid dbid) { return std::to_string(dbid); }
 ObjectRecord object_from_row(const sql::Stmt& s, int first) {
     ObjectRecord r;
     r.dbid = s.int64(first);
-    r.oid = Uuid::parse(s.text(first + 1)).value_or(Uuid{});
+    r.oid = Uuid::parse(s.text_view(first + 1)).value_or(Uuid{});
     r.mtype = s.integer(first + 2);
     r.name = s.text(first + 3);
     r.owner = s.text(first + 4);

@@ -31,7 +31,7 @@ std::vector<std::string> split_lines(const std::string& text) {
 }
 
 std::string uuid_text(const Uuid& id) { return id.is_null() ? std::string() : id.to_string(); }
-Uuid uuid_from(const std::string& text) { return text.empty() ? Uuid{} : Uuid::parse(text).value_or(Uuid{}); }
+Uuid uuid_from(std::string_view text) { return text.empty() ? Uuid{} : Uuid::parse(text).value_or(Uuid{}); }
 
 }  // namespace
 
@@ -40,11 +40,11 @@ namespace vob_detail {
 HyperlinkRecord hyperlink_from_row(const sql::Stmt& s, int first) {
     HyperlinkRecord r;
     r.dbid = s.int64(first);
-    r.oid = uuid_from(s.text(first + 1));
+    r.oid = uuid_from(s.text_view(first + 1));
     r.type = s.int64(first + 2);
     r.type_name = s.text(first + 3);
-    r.from = {uuid_from(s.text(first + 4)), s.int64(first + 5)};
-    r.to = {uuid_from(s.text(first + 6)), s.int64(first + 7)};
+    r.from = {uuid_from(s.text_view(first + 4)), s.int64(first + 5)};
+    r.to = {uuid_from(s.text_view(first + 6)), s.int64(first + 7)};
     r.from_text = s.text(first + 8);
     r.to_text = s.text(first + 9);
     return r;

@@ -468,6 +468,22 @@ TEST(Uuids, TextFormsAndGeneration) {
     EXPECT_EQ(Uuid::parse(""), std::nullopt);
     EXPECT_EQ(Uuid::parse(a.to_string() + " "), std::nullopt);
     EXPECT_EQ((a.bytes[6] >> 4), 4) << "version 4";
+
+    Uuid known;
+    for (std::size_t i = 0; i < known.bytes.size(); ++i) known.bytes[i] = static_cast<std::uint8_t>(i * 17);
+    EXPECT_EQ(known.to_string(), "00112233-4455-6677-8899-aabbccddeeff");
+    EXPECT_EQ(known.to_dotted(), "00112233.44556677.8899aabb.ccddeeff");
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"00112233-4455-6677-8899-AABBCCDDEEFF", true},  {"00112233.44556677.8899AabB.ccddeeff", true},
+        {"001122334-455-6677-8899-aabbccddeeff", false}, {"00112233-4455-6677-8899-aabbccddeefg", false},
+        {"00112233.4455-6677.8899aabb.ccddeeff", false}, {"00112233-4455-6677-8899-aabbccddeef", false},
+        {"0011223.344556677.8899aabb.ccddeeff", false},  {"00112233-4455-6677-8899 aabbccddeeff", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Uuid::parse(c.text), c.valid ? std::optional(known) : std::nullopt) << c.text;
 }
 
 }  // namespace

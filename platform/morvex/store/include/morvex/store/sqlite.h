@@ -46,6 +46,9 @@ public:
     std::int64_t int64(int column) const;
     int integer(int column) const { return static_cast<int>(int64(column)); }
     std::string text(int column) const;
+    // The same text without a copy, for reading it at once: valid until the
+    // next step() or reset().
+    std::string_view text_view(int column) const;
     std::vector<std::uint8_t> blob(int column) const;
     bool is_null(int column) const;
 
