@@ -156,7 +156,8 @@ std::vector<VobTagRecord> Store::vob_tags() {
 }
 
 Vob& Store::vob_at(const std::filesystem::path& storage) {
-    auto key = storage.string();
+    // Found by the path's own text: a listing asks several times per line.
+    const std::string& key = storage.native();
     auto it = open_.find(key);
     if (it != open_.end()) return *it->second;
     auto vob = std::make_unique<Vob>(storage);
