@@ -503,21 +503,30 @@ void Vob::read_ahead_element(Dbid element) {
     if (!db_->in_read_scope()) return;
     // One query: each version's object, then each hyperlink from it with its
     // object (none when the version has none). Joins rather than "IN (...)",
-    // so no temporary table is made per element.
+    // so no temporary table is made per element. The order is the indexes'
+    // own, so it costs no sort: a version's rows come together, its
+    // hyperlinks in dbid order as hyperlink_records_at() gives them.
     sql::Stmt s(*db_,
                 "SELECT vo.dbid, vo.oid, vo.mtype, vo.name, vo.owner, vo.grp, vo.mode, vo.obsolete, "
                 "h.dbid, ho.oid, h.type, '', h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, h.to_text "
                 "FROM versions v JOIN objects vo ON vo.dbid = v.dbid "
                 "LEFT JOIN hyperlinks h ON h.from_obj = v.dbid AND h.from_vob = '' "
-                "LEFT JOIN objects ho ON ho.dbid = h.dbid WHERE v.element = ?1");
+                "LEFT JOIN objects ho ON ho.dbid = h.dbid WHERE v.element = ?1 ORDER BY v.dbid, h.dbid");
     s.bind(1, element);
-    std::unordered_map<Dbid, std::vector<HyperlinkRecord>> from;
     // The few types' names are looked up once each rather than joined to every row.
     std::unordered_map<Dbid, std::string> type_names;
+    Dbid version = 0;
+    std::vector<HyperlinkRecord> links;
+    auto keep_links = [&] {
+        if (version) links_from_read_.put(db_->snapshot(), version, std::move(links));
+        links.clear();
+    };
     while (s.step()) {
-        Dbid version = s.int64(0);
-        auto [links, first_row] = from.try_emplace(version);
-        if (first_row) objects_read_.put(db_->snapshot(), version, vob_detail::object_from_row(s, 0));
+        if (Dbid row_version = s.int64(0); row_version != version) {
+            keep_links();
+            version = row_version;
+            objects_read_.put(db_->snapshot(), version, vob_detail::object_from_row(s, 0));
+        }
         if (s.is_null(8) || s.is_null(9)) continue;   // no hyperlink, or one without its object
         HyperlinkRecord r = hyperlink_from_row(s, 8);
         auto name = type_names.find(r.type);
@@ -529,15 +538,9 @@ void Vob::read_ahead_element(Dbid element) {
         r.type_name = name->second;
         if (r.from.dbid && r.from.vob.is_null()) r.from.vob = info_.replica;
         if (r.to.dbid && r.to.vob.is_null()) r.to.vob = info_.replica;
-        links->second.push_back(std::move(r));
+        links.push_back(std::move(r));
     }
-    // Each version's hyperlinks in dbid order, as hyperlink_records_at() gives them; the
-    // joins leave the order to the query plan, so it is made here.
-    for (auto& [version, links] : from) {
-        std::sort(links.begin(), links.end(),
-                  [](const HyperlinkRecord& a, const HyperlinkRecord& b) { return a.dbid < b.dbid; });
-        links_from_read_.put(db_->snapshot(), version, std::move(links));
-    }
+    keep_links();
 }
 
 void Vob::change_comment(std::int64_t id, const std::string& comment) {
