@@ -151,9 +151,15 @@ Dbid Vob::create_hyperlink(Dbid type_dbid, const ObjectRef& from, const ObjectRe
 Dbid Vob::create_hyperlink_once(Dbid type_dbid, const ObjectRef& from, const ObjectRef& to,
                                 const std::string& from_text, const std::string& to_text, const EventInfo& event) {
     sql::Transaction tx(*db_);
-    sql::Stmt equal(*db_,
-                    "SELECT dbid FROM hyperlinks WHERE type = ? AND from_vob = ? AND from_obj = ? AND to_vob = ? "
-                    "AND to_obj = ? AND from_text = ? AND to_text = ? ORDER BY dbid LIMIT 1");
+    // Searched from the end that is an object: nearly every hyperlink is of
+    // one type, and one to a text (a tracker record) has no object at its
+    // other end, so either of those indexes lists a VOB's every association.
+    sql::Stmt equal(*db_, from.dbid ? "SELECT dbid FROM hyperlinks WHERE +type = ? AND from_vob = ? AND from_obj = ? "
+                                      "AND to_vob = ? AND +to_obj = ? AND from_text = ? AND to_text = ? "
+                                      "ORDER BY dbid LIMIT 1"
+                                    : "SELECT dbid FROM hyperlinks WHERE +type = ? AND from_vob = ? AND +from_obj = ? "
+                                      "AND to_vob = ? AND to_obj = ? AND from_text = ? AND to_text = ? "
+                                      "ORDER BY dbid LIMIT 1");
     equal.bind(1, type_dbid)
         .bind(2, uuid_text(from.vob == info_.replica ? Uuid{} : from.vob))
         .bind(3, from.dbid)

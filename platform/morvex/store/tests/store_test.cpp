@@ -131,6 +131,11 @@ TEST_F(StoreTest, AHyperlinkMadeOnceIsNotMadeTwice) {
     Dbid duplicate = p.create_hyperlink(crm, {here, a}, {}, "defect", "SAMPL1", ev);
     EXPECT_NE(duplicate, first);
     EXPECT_EQ(p.create_hyperlink_once(crm, {here, a}, {}, "defect", "SAMPL1", ev), first) << "the oldest";
+    // From a text to an object: found from the object's end.
+    Dbid to_b = p.create_hyperlink_once(crm, {}, {here, b}, "SAMPL1", "b.c", ev);
+    EXPECT_EQ(p.create_hyperlink_once(crm, {}, {here, b}, "SAMPL1", "b.c", ev), to_b);
+    EXPECT_NE(p.create_hyperlink_once(crm, {}, {here, a}, "SAMPL1", "b.c", ev), to_b);
+    EXPECT_NE(p.create_hyperlink_once(crm, {}, {here, b}, "SAMPL2", "b.c", ev), to_b);
 }
 
 TEST_F(StoreTest, HyperlinksAcrossVobsAndTheirListings) {
