@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <set>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "morvex/api_support.h"
 #include "morvex/store/names.h"
@@ -143,11 +144,14 @@ private:
         // Only a missing label says the element was made after the base; an
         // element without the base's branch or version has nothing between.
         if (base == 0 && base_selector.kind != Selector::Kind::Label) return 0;
-        // The element's versions in one query; the walks follow predecessors among them.
-        std::unordered_map<Dbid, Dbid> predecessors;
-        for (auto [version, before] : vob.predecessors(e.dbid)) predecessors.emplace(version, before);
+        // The element's versions in one query, each with its predecessor; the
+        // walks follow them, found by a binary search in dbid order.
+        std::vector<std::pair<Dbid, Dbid>> predecessors = vob.predecessors(e.dbid);
+        std::sort(predecessors.begin(), predecessors.end());
         auto predecessor = [&](Dbid v) -> std::optional<Dbid> {
-            if (auto it = predecessors.find(v); it != predecessors.end()) return it->second;
+            auto it = std::lower_bound(predecessors.begin(), predecessors.end(), v,
+                                       [](const std::pair<Dbid, Dbid>& p, Dbid dbid) { return p.first < dbid; });
+            if (it != predecessors.end() && it->first == v) return it->second;
             if (auto record = vob.version(v)) return record->predecessor;
             return std::nullopt;
         };
