@@ -46,12 +46,18 @@ std::string write_groups(const Uuid& id, const std::array<int, N>& groups, char 
     return out;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// The value of each character as a hex digit, -1 for none: a table, since
+// the digits of ids are random and tests per range would mostly guess wrong.
+constexpr auto kHexValues = [] {
+    std::array<std::int8_t, 256> values{};
+    for (auto& v : values) v = -1;
+    for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<std::int8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<std::int8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) values[c] = static_cast<std::int8_t>(c - 'A' + 10);
+    return values;
+}();
+
+int hex_value(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
 
 // The text must be exactly the groups' hex digits with `separator` between them.
 template <std::size_t N>
@@ -63,7 +69,7 @@ std::optional<Uuid> parse_groups(std::string_view text, const std::array<int, N>
         if (g > 0 && text[pos++] != separator) return std::nullopt;
         for (int i = 0; i < groups[g]; ++i, pos += 2) {
             int hi = hex_value(text[pos]), lo = hex_value(text[pos + 1]);
-            if (hi < 0 || lo < 0) return std::nullopt;
+            if ((hi | lo) < 0) return std::nullopt;
             id.bytes[byte++] = static_cast<std::uint8_t>(hi << 4 | lo);
         }
     }
