@@ -15,11 +15,17 @@ namespace {
 // one query for many of them costs little more than one for a batch.
 constexpr int kWindow = 1024;
 
-// Each hyperlink of the type after ?2 (at most ?3) with its object, its
+// The dbids of the window: the hyperlinks of the type after ?2, at most ?3
+// (the text of hyperlinks_of_type()'s page, so one prepared statement serves both).
+const char* const kWindowIds = "SELECT dbid FROM hyperlinks WHERE type = ? AND dbid > ? ORDER BY dbid LIMIT ?";
+
+// Each hyperlink of the type with a dbid in (?2, ?3] with its object, its
 // from-object when that is of this VOB, the from-object's version (with its
 // branch path) and element (the from-object itself or the version's), and
-// the latest creation event (kind ?4) of the hyperlink and of the from-object.
-// The type's name is looked up once, not joined to every row.
+// the creation events (kind ?4) of the hyperlink and of the from-object: a
+// row for each pair of them, the latest being kept. Joining the events
+// directly costs one look-up each where picking the latest in the query
+// would cost two. The type's name is looked up once, not joined to every row.
 const char* const kWindowRows =
     "SELECT h.dbid, ho.oid, h.type, '', h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, h.to_text, "
     "ho.dbid, ho.oid, ho.mtype, ho.name, ho.owner, ho.grp, ho.mode, ho.obsolete, "
@@ -32,11 +38,9 @@ const char* const kWindowRows =
     "LEFT JOIN objects fo ON h.from_vob = '' AND fo.dbid = h.from_obj "
     "LEFT JOIN versions v ON v.dbid = fo.dbid LEFT JOIN branches b ON b.dbid = v.branch "
     "LEFT JOIN elements e ON e.dbid = COALESCE(v.element, fo.dbid) "
-    "LEFT JOIN events he ON he.id = "
-    "(SELECT id FROM events WHERE object = h.dbid AND kind = ?4 ORDER BY id DESC LIMIT 1) "
-    "LEFT JOIN events fe ON h.from_vob = '' AND fe.id = "
-    "(SELECT id FROM events WHERE object = h.from_obj AND kind = ?4 ORDER BY id DESC LIMIT 1) "
-    "WHERE h.type = ?1 AND h.dbid > ?2 ORDER BY h.dbid LIMIT ?3";
+    "LEFT JOIN events he ON he.object = h.dbid AND he.kind = ?4 "
+    "LEFT JOIN events fe ON h.from_vob = '' AND fe.object = h.from_obj AND fe.kind = ?4 "
+    "WHERE h.type = ?1 AND h.dbid > ?2 AND h.dbid <= ?3";
 
 // First columns of each record in a row of kWindowRows.
 enum WindowColumn : int {
@@ -80,34 +84,47 @@ void Vob::read_ahead_hyperlinks(Dbid type, Dbid after, int count) {
     creations_read_.make_room(now, 2 * more);
 
     HyperlinkWindow window{now, type, after, {}, false};
-    sql::Stmt s(*db_, kWindowRows);
-    s.bind(1, type).bind(2, after).bind(3, rows).bind(4, kEvCreate);
-    while (s.step()) {
-        HyperlinkRecord link = hyperlink_from_row(s, kLink);
-        link.type_name = type_object->name;
-        const Dbid from = link.from.vob.is_null() ? link.from.dbid : 0;
-        if (link.from.dbid && link.from.vob.is_null()) link.from.vob = info_.replica;
-        if (link.to.dbid && link.to.vob.is_null()) link.to.vob = info_.replica;
-        window.ids.push_back(link.dbid);
-        objects_read_.put(now, link.dbid, object_from_row(s, kLinkObject));
-        creations_read_.put(now, link.dbid,
-                            s.is_null(kLinkCreation) ? std::nullopt
-                                                     : std::optional(event_from_row(s, kLinkCreation)));
-        if (from) {
-            if (!s.is_null(kFromObject)) objects_read_.put(now, from, object_from_row(s, kFromObject));
-            if (!s.is_null(kFromVersion) && !s.is_null(kBranchPath))
-                versions_read_.put(now, from, read_version(s, kFromVersion));
-            if (!s.is_null(kFromElement)) {
-                ElementRecord element = read_element(s, kFromElement);
-                elements_read_.put(now, element.dbid, std::move(element));
-            }
-            creations_read_.put(now, from,
-                                s.is_null(kFromCreation) ? std::nullopt
-                                                         : std::optional(event_from_row(s, kFromCreation)));
-        }
-        hyperlinks_read_.put(now, link.dbid, std::move(link));
+    {
+        sql::Stmt ids(*db_, kWindowIds);
+        ids.bind(1, type).bind(2, after).bind(3, rows);
+        while (ids.step()) window.ids.push_back(ids.int64(0));
     }
     window.to_end = static_cast<int>(window.ids.size()) < rows;
+    if (!window.ids.empty()) {
+        sql::Stmt s(*db_, kWindowRows);
+        s.bind(1, type).bind(2, after).bind(3, window.ids.back()).bind(4, kEvCreate);
+        // The latest creation of the object from the row's event at `column`
+        // (none: the object has none, as the join left no event for any row).
+        auto creation = [&](Dbid object, int column) {
+            if (s.is_null(column)) {
+                creations_read_.put(now, object, std::nullopt);
+                return;
+            }
+            const auto* known = creations_read_.find(now, object);
+            if (known && *known && (*known)->id >= s.int64(column)) return;
+            creations_read_.put(now, object, event_from_row(s, column));
+        };
+        while (s.step()) {
+            HyperlinkRecord link = hyperlink_from_row(s, kLink);
+            link.type_name = type_object->name;
+            const Dbid from = link.from.vob.is_null() ? link.from.dbid : 0;
+            if (link.from.dbid && link.from.vob.is_null()) link.from.vob = info_.replica;
+            if (link.to.dbid && link.to.vob.is_null()) link.to.vob = info_.replica;
+            objects_read_.put(now, link.dbid, object_from_row(s, kLinkObject));
+            creation(link.dbid, kLinkCreation);
+            if (from) {
+                if (!s.is_null(kFromObject)) objects_read_.put(now, from, object_from_row(s, kFromObject));
+                if (!s.is_null(kFromVersion) && !s.is_null(kBranchPath))
+                    versions_read_.put(now, from, read_version(s, kFromVersion));
+                if (!s.is_null(kFromElement)) {
+                    ElementRecord element = read_element(s, kFromElement);
+                    elements_read_.put(now, element.dbid, std::move(element));
+                }
+                creation(from, kFromCreation);
+            }
+            hyperlinks_read_.put(now, link.dbid, std::move(link));
+        }
+    }
     window_ = std::move(window);
 }
 

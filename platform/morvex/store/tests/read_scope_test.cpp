@@ -113,9 +113,9 @@ TEST(VobReadScope, RecordsReadAgainFollowOwnChanges) {
 }
 
 // What a listing reads ahead is what it would read row by row and page by
-// page: from-ends that are versions or elements, a hyperlink of another type
-// in between, pages inside and at the end of what was read; a change the VOB
-// makes itself meanwhile is seen at once.
+// page: from-ends that are versions or elements, objects made more than once,
+// a hyperlink of another type in between, pages inside and at the end of what
+// was read; a change the VOB makes itself meanwhile is seen at once.
 TEST(VobReadScope, ReadAheadAnswersAsTheQueriesWouldAndFollowsOwnChanges) {
     tvmx_test::TempDir dir;
     const auto storage = dir.path() / "proj.vbs";
@@ -134,6 +134,10 @@ TEST(VobReadScope, ReadAheadAnswersAsTheQueriesWouldAndFollowsOwnChanges) {
     links.push_back(v.create_hyperlink(hltype, {v.info().replica, versions[0]}, {}, "again", "to", event));
     links.push_back(v.create_hyperlink(hltype, {v.info().replica, v.version(versions[1])->element}, {}, "element",
                                        "to", event));
+    // Made again: the latest of an object's creations counts, for a hyperlink as for its from-end.
+    v.add_event(links[2], kEvCreate, "again", event);
+    v.add_event(versions[2], kEvCreate, "again", event);
+    v.add_event(versions[2], kEvCreate, "again", event);
     auto row = [&](Dbid link) {
         auto h = v.hyperlink(link);
         if (!h) return std::string("-");
