@@ -1,6 +1,7 @@
 #include "tavrel/store/credentials.h"
 
 #include <crypt.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -16,20 +17,53 @@
 
 namespace tavrel {
 
+namespace {
+
+// The password hashing library, loaded the first time a password is hashed
+// or checked: most processes that open a database (a trigger run per element
+// of a checkin, logged on with a ticket) never do either.
+struct PasswordHashing {
+    decltype(&crypt_r) hash = nullptr;
+    decltype(&crypt_gensalt_rn) make_salt = nullptr;
+    std::string failure;
+};
+
+const PasswordHashing& password_hashing() {
+    static const PasswordHashing loaded = [] {
+        PasswordHashing h;
+        void* library = dlopen("libcrypt.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (library) {
+            h.hash = reinterpret_cast<decltype(&crypt_r)>(dlsym(library, "crypt_r"));
+            h.make_salt = reinterpret_cast<decltype(&crypt_gensalt_rn)>(dlsym(library, "crypt_gensalt_rn"));
+        }
+        if (!h.hash || !h.make_salt) {
+            const char* why = dlerror();
+            h.failure = std::string("cannot load the password hashing library: ") + (why ? why : "libcrypt.so.1");
+        }
+        return h;
+    }();
+    if (!loaded.failure.empty()) throw StoreError(loaded.failure);
+    return loaded;
+}
+
+}  // namespace
+
 std::string hash_password(const std::string& password) {
+    const PasswordHashing& hashing = password_hashing();
     char salt[CRYPT_GENSALT_OUTPUT_SIZE];
-    if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt))
+    if (!hashing.make_salt("$y$", 0, nullptr, 0, salt, sizeof salt))
         throw StoreError(std::string("cannot make a password salt: ") + std::strerror(errno));
     auto data = std::make_unique<crypt_data>();
-    const char* hashed = crypt_r(password.c_str(), salt, data.get());
+    const char* hashed = hashing.hash(password.c_str(), salt, data.get());
     if (!hashed || hashed[0] == '*') throw StoreError("cannot hash the password");
     return hashed;
 }
 
 bool verify_password(const std::string& password, const std::string& stored_hash) {
     if (stored_hash.empty() || stored_hash[0] != '$') return false;
+    const PasswordHashing& hashing = password_hashing();
     auto data = std::make_unique<crypt_data>();
-    const char* hashed = crypt_r(password.c_str(), stored_hash.c_str(), data.get());
+    const char* hashed = hashing.hash(password.c_str(), stored_hash.c_str(), data.get());
     if (!hashed || hashed[0] == '*') return false;
     // Constant-time comparison of the two hash texts.
     std::size_t n = std::strlen(hashed);

@@ -11,6 +11,7 @@ namespace tavrel {
 // when the library cannot make one.
 std::string hash_password(const std::string& password);
 // True when `password` matches `stored_hash`; false for any malformed hash.
+// Both throw StoreError when the crypt library cannot be loaded.
 bool verify_password(const std::string& password, const std::string& stored_hash);
 
 // Lower-case hex SHA-256 of `data`. Tickets are stored only as this hash: the
