@@ -2,6 +2,8 @@
 #include "lister.h"
 
 #include <ctime>
+#include <initializer_list>
+#include <string>
 
 #include "morvex/rgy.h"
 #include "morvex/tbs.h"
@@ -31,6 +33,22 @@ int failed_for(const char* format_with_one_text, const char* text) {
     return 1;
 }
 
+// The fields joined by ", " and ended by a line end, written as they are in
+// one piece: the line a format of eight "%s" gives, without reading a format
+// per line.
+void write_line(std::FILE* file, std::initializer_list<const char*> fields) {
+    thread_local std::string line;
+    line.clear();
+    const char* separator = "";
+    for (const char* field : fields) {
+        line += separator;
+        line += field;
+        separator = ", ";
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), file);
+}
+
 // One line of the listing for one hyperlink of a batch; 0, or 1 after
 // printing the error of the first call that failed.
 int write_hyperlink(vob_t vob, vob_hlinkh_t handle, const char* view_tag, std::FILE* file) {
@@ -58,8 +76,8 @@ int write_hyperlink(vob_t vob, vob_hlinkh_t handle, const char* view_tag, std::F
     char replica_name[256];
     if (vob_obj_get_name(vob, replica, sizeof replica_name, replica_name) != 0)
         return failed("Error: vob_obj_get_name!\n");
-    std::fprintf(file, "%s, %s, %s, %s, %s, %s, %s, %s\n", pathname, oid_text, replica_name, info.from_text,
-                 info.to_text, calendar_text(status.stored_time).c_str(), event_time.c_str(), id_string);
+    write_line(file, {pathname, oid_text, replica_name, info.from_text, info.to_text,
+                      calendar_text(status.stored_time).c_str(), event_time.c_str(), id_string});
     return 0;
 }
 
