@@ -46,7 +46,12 @@ void update_active(TestState& s) {
 }
 
 // MORVEX_FAIL_CALLS="name=code[@n],..." and MORVEX_CALL_LOG, read once.
+// Every platform call asks; after the first, a flag answers without the
+// once-call's per-call thread-local set-up.
+std::atomic<bool> g_environment_read{false};
+
 void read_environment() {
+    if (g_environment_read.load(std::memory_order_acquire)) return;
     static std::once_flag once;
     std::call_once(once, [] {
         auto& s = state();
@@ -72,6 +77,7 @@ void read_environment() {
         if (const char* log = std::getenv("MORVEX_CALL_LOG")) s.log_file = log;
         update_active(s);
     });
+    g_environment_read.store(true, std::memory_order_release);
 }
 
 thread_local std::unique_ptr<Store> t_store;
