@@ -301,6 +301,44 @@ LONG query_info(HKEY key, KeyInfo& info) {
     });
 }
 
+namespace {
+
+// The key `parts` names below `at`, if there is one.
+std::optional<KeyId> walk(Keys& keys, KeyId at, const std::vector<std::string>& parts) {
+    for (const auto& part : parts) {
+        auto next = keys.child(at, part);
+        if (!next) return std::nullopt;
+        at = *next;
+    }
+    return at;
+}
+
+}  // namespace
+
+LONG query_value_below(HKEY base, std::string_view subKey, std::string_view name, ValueRow& out) {
+    auto parts = split_path(subKey);
+    return with_key(base, false, 0, [&](Keys& keys, const Resolved& r) -> LONG {
+        auto at = walk(keys, r.id, parts);
+        if (!at) return ERROR_FILE_NOT_FOUND;
+        auto row = keys.value(*at, name);
+        if (!row) return ERROR_FILE_NOT_FOUND;
+        out = std::move(*row);
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG subkey_names_below(HKEY base, std::string_view subKey, std::vector<std::string>& out) {
+    auto parts = split_path(subKey);
+    return with_key(base, false, 0, [&](Keys& keys, const Resolved& r) -> LONG {
+        auto at = walk(keys, r.id, parts);
+        if (!at) return ERROR_FILE_NOT_FOUND;
+        std::vector<std::string> names;
+        for (auto& [id, name] : keys.children(*at)) names.push_back(std::move(name));
+        out = std::move(names);
+        return ERROR_SUCCESS;
+    });
+}
+
 LONG flush(HKEY key) {
     return with_key(key, false, 0, [](Keys&, const Resolved&) -> LONG { return ERROR_SUCCESS; });
 }

@@ -3,6 +3,7 @@
 // names and data and apply the Windows buffer rules on top of these.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "registry_store.h"
 #include "win/registry.h"
@@ -19,6 +20,11 @@ LONG enum_value(HKEY key, DWORD index, ValueRow& out);
 LONG delete_key(HKEY key, std::string_view subKey, bool tree);
 LONG delete_value(HKEY key, std::string_view name);
 LONG query_info(HKEY key, KeyInfo& info);
+// What opening `subKey` below `base` and reading it would give, in one
+// transaction: the value `name` of the key, or the names of its subkeys in
+// enumeration order.
+LONG query_value_below(HKEY base, std::string_view subKey, std::string_view name, ValueRow& out);
+LONG subkey_names_below(HKEY base, std::string_view subKey, std::vector<std::string>& out);
 LONG flush(HKEY key);
 
 // String data in the store is UTF-16LE with its NUL(s); these keep that form.

@@ -1,6 +1,7 @@
 // Convenience reads and writes over the W entry points.
 #include <cstring>
 
+#include "registry_core.h"
 #include "win/registry.h"
 #include "win/text.h"
 
@@ -16,17 +17,16 @@ LONG open(HKEY root, std::u16string_view subKey, REGSAM access, bool create, Uni
 }  // namespace
 
 LSTATUS reg_get_string(HKEY root, std::u16string_view subKey, std::u16string_view valueName, std::u16string& out) {
-    UniqueHKey key;
-    if (LONG rc = open(root, subKey, KEY_QUERY_VALUE, false, key); rc != ERROR_SUCCESS) return rc;
-    std::u16string name(valueName);
-    DWORD type = 0, size = 0;
-    LONG rc = RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size);
+    // One reading of the store, as the open and the two reads of the value
+    // (its size, then its data) would give it.
+    std::u16string path(subKey), name(valueName);
+    reg::ValueRow row;
+    LONG rc = reg::query_value_below(root, utf16_to_utf8(wide_view(path.c_str())), utf16_to_utf8(wide_view(name.c_str())),
+                                     row);
     if (rc != ERROR_SUCCESS) return rc;
-    if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATA;
-    std::u16string data(size / 2 + 1, u'\0');
-    rc = RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(data.data()), &size);
-    if (rc != ERROR_SUCCESS) return rc;
-    data.resize(size / 2);
+    if (row.type != REG_SZ && row.type != REG_EXPAND_SZ) return ERROR_INVALID_DATA;
+    std::u16string data(row.data.size() / 2, u'\0');
+    std::memcpy(data.data(), row.data.data(), data.size() * 2);
     // The text ends at its first NUL.
     auto nul = data.find(u'\0');
     if (nul != std::u16string::npos) data.resize(nul);
@@ -64,16 +64,15 @@ LSTATUS reg_set_dword(HKEY root, std::u16string_view subKey, std::u16string_view
 }
 
 LSTATUS reg_subkey_names(HKEY root, std::u16string_view subKey, std::vector<std::u16string>& out) {
-    UniqueHKey key;
-    if (LONG rc = open(root, subKey, KEY_READ, false, key); rc != ERROR_SUCCESS) return rc;
+    std::u16string path(subKey);
+    std::vector<std::string> utf8;
+    if (LONG rc = reg::subkey_names_below(root, utf16_to_utf8(wide_view(path.c_str())), utf8); rc != ERROR_SUCCESS)
+        return rc;
     std::vector<std::u16string> names;
-    for (DWORD i = 0;; ++i) {
-        char16_t name[512];
-        DWORD cch = 512;
-        LONG rc = RegEnumKeyExW(key.get(), i, name, &cch, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_NO_MORE_ITEMS) break;
-        if (rc != ERROR_SUCCESS) return rc;
-        names.emplace_back(name, cch);
+    for (const std::string& name : utf8) {
+        names.push_back(utf8_to_utf16(name));
+        // Enumerated into a buffer of 512 characters, a longer name is an error.
+        if (names.back().size() + 1 > 512) return ERROR_MORE_DATA;
     }
     out = std::move(names);
     return ERROR_SUCCESS;

@@ -284,6 +284,85 @@ TEST_F(Registry, NarrowFormsAndTypedHelpers) {
     EXPECT_EQ(cb, 5);
 }
 
+// The reading helpers give what opening the key and reading it through the
+// W entry points gives, whatever the key, the value and its data.
+TEST_F(Registry, ReadingHelpersAgreeWithOpeningAndReading) {
+    win::UniqueHKey key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Helpers\\Inner", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              key.put(), nullptr),
+              ERROR_SUCCESS);
+    auto set = [&](const char16_t* name, DWORD type, std::u16string_view data) {
+        ASSERT_EQ(RegSetValueExW(key.get(), name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                                 static_cast<DWORD>(data.size() * 2)),
+                  ERROR_SUCCESS);
+    };
+    set(u"", REG_SZ, u"default");
+    set(u"Text", REG_SZ, std::u16string_view(u"two\0parts", 9));
+    set(u"Expand", REG_EXPAND_SZ, u"%HOME%");
+    set(u"Empty", REG_SZ, u"");
+    const DWORD number = 7;
+    ASSERT_EQ(RegSetValueExW(key.get(), u"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4),
+              ERROR_SUCCESS);
+    for (const char16_t* sub : {u"b", u"A", u"c", u"B2"}) {
+        win::UniqueHKey child;
+        ASSERT_EQ(RegCreateKeyExW(key.get(), sub, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, child.put(), nullptr),
+                  ERROR_SUCCESS);
+    }
+    win::UniqueHKey software;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, software.put()), ERROR_SUCCESS);
+
+    // What the helpers did before reading in one go: open, ask the size, read.
+    auto by_steps = [](HKEY root, const std::u16string& path, const std::u16string& name, std::u16string& out) -> LONG {
+        win::UniqueHKey k;
+        if (LONG rc = RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, k.put()); rc != ERROR_SUCCESS) return rc;
+        DWORD type = 0, size = 0;
+        if (LONG rc = RegQueryValueExW(k.get(), name.c_str(), nullptr, &type, nullptr, &size); rc != ERROR_SUCCESS)
+            return rc;
+        if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATA;
+        std::u16string data(size / 2 + 1, u'\0');
+        if (LONG rc = RegQueryValueExW(k.get(), name.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(data.data()),
+                                       &size);
+            rc != ERROR_SUCCESS)
+            return rc;
+        out = data.substr(0, data.find(u'\0'));
+        return ERROR_SUCCESS;
+    };
+    struct Case {
+        HKEY root;
+        std::u16string path, name;
+    };
+    const Case cases[] = {
+        {HKEY_LOCAL_MACHINE, u"Software\\Helpers\\Inner", u""},
+        {HKEY_LOCAL_MACHINE, u"software\\HELPERS\\inner\\", u"text"},
+        {HKEY_LOCAL_MACHINE, u"Software\\Helpers\\Inner", u"Expand"},
+        {HKEY_LOCAL_MACHINE, u"Software\\Helpers\\Inner", u"Empty"},
+        {HKEY_LOCAL_MACHINE, u"Software\\Helpers\\Inner", u"Number"},
+        {HKEY_LOCAL_MACHINE, u"Software\\Helpers\\Inner", u"Missing"},
+        {HKEY_LOCAL_MACHINE, u"Software\\Helpers\\Nowhere", u""},
+        {HKEY_LOCAL_MACHINE, u"Software\\Helpers\\Inner\\A", u""},
+        {software.get(), u"Helpers\\Inner", u"Text"},
+        {software.get(), u"", u"Text"},
+        {reinterpret_cast<HKEY>(0x1234), u"Helpers", u""},
+    };
+    for (const Case& c : cases) {
+        std::u16string expected = u"unset", got = u"unset";
+        LONG expected_rc = by_steps(c.root, c.path, c.name, expected);
+        EXPECT_EQ(win::reg_get_string(c.root, c.path, c.name, got), expected_rc) << win::utf16_to_utf8(c.path);
+        EXPECT_EQ(got, expected) << win::utf16_to_utf8(c.path) << " " << win::utf16_to_utf8(c.name);
+    }
+    std::u16string text;
+    ASSERT_EQ(win::reg_get_string(software.get(), u"Helpers\\Inner", u"Text", text), ERROR_SUCCESS);
+    EXPECT_EQ(text, u"two");
+
+    std::vector<std::u16string> names, none{u"untouched"};
+    ASSERT_EQ(win::reg_subkey_names(software.get(), u"Helpers\\Inner", names), ERROR_SUCCESS);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"A", u"b", u"B2", u"c"}));
+    EXPECT_EQ(win::reg_subkey_names(HKEY_LOCAL_MACHINE, u"Software\\Helpers\\Inner\\A", names), ERROR_SUCCESS);
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(win::reg_subkey_names(HKEY_LOCAL_MACHINE, u"Software\\Helpers\\Nowhere", none), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(none, std::vector<std::u16string>{u"untouched"});
+}
+
 TEST_F(Registry, ThreadsCreatingTheSameKeys) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
