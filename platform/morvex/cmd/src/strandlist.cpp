@@ -31,7 +31,7 @@ extern "C" int cmd_utl_strandlist(vob_t vob, dbid_t object, dbid_t hltype, int s
         if (area == STG_AREA_NONE) fail(kFailed, "cmd_utl_strandlist: no storage area.");
         if (sides < 1 || sides > 3) fail(kFailed, "cmd_utl_strandlist: sides must be 1, 2 or 3.");
         Vob& store_vob = cmd::vob_of(vob);
-        store_vob.require_object(object);
+        store_vob.require_exists(object);
         std::vector<HyperlinkRecord> links;
         for (int side : {1, 2}) {
             if (!(sides & side)) continue;

@@ -281,6 +281,12 @@ ObjectRecord Vob::require_object(Dbid dbid) {
     return *r;
 }
 
+void Vob::require_exists(Dbid dbid) {
+    const std::uint64_t now = db_->snapshot();
+    if (objects_read_.find(now, dbid) || links_from_read_.find(now, dbid)) return;
+    require_object(dbid);
+}
+
 std::optional<Dbid> Vob::dbid_of(const Oid& oid) {
     sql::Stmt s(*db_, "SELECT dbid FROM objects WHERE oid = ?");
     s.bind(1, oid.to_string());

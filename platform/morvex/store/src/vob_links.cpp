@@ -507,16 +507,14 @@ std::optional<EventRecord> Vob::stored_event(Dbid object_dbid) {
 
 void Vob::read_ahead_element(Dbid element) {
     if (!db_->in_read_scope()) return;
-    // One query: each version's object, then each hyperlink from it with its
-    // object (none when the version has none). Joins rather than "IN (...)",
-    // so no temporary table is made per element. The order is the indexes'
-    // own, so it costs no sort: a version's rows come together, its
-    // hyperlinks in dbid order as hyperlink_records_at() gives them.
+    // One query: each version, then each hyperlink from it with its object
+    // (none when the version has none). The versions' own objects are not
+    // read: a search asks only that they exist, which their rows answer. The
+    // order is the indexes' own, so it costs no sort: a version's rows come
+    // together, its hyperlinks in dbid order as hyperlink_records_at() gives them.
     sql::Stmt s(*db_,
-                "SELECT vo.dbid, vo.oid, vo.mtype, vo.name, vo.owner, vo.grp, vo.mode, vo.obsolete, "
-                "h.dbid, ho.oid, h.type, '', h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, h.to_text "
-                "FROM versions v JOIN objects vo ON vo.dbid = v.dbid "
-                "LEFT JOIN hyperlinks h ON h.from_obj = v.dbid AND h.from_vob = '' "
+                "SELECT v.dbid, h.dbid, ho.oid, h.type, '', h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, "
+                "h.to_text FROM versions v LEFT JOIN hyperlinks h ON h.from_obj = v.dbid AND h.from_vob = '' "
                 "LEFT JOIN objects ho ON ho.dbid = h.dbid WHERE v.element = ?1 ORDER BY v.dbid, h.dbid");
     s.bind(1, element);
     // The few types' names are looked up once each rather than joined to every row.
@@ -531,10 +529,9 @@ void Vob::read_ahead_element(Dbid element) {
         if (Dbid row_version = s.int64(0); row_version != version) {
             keep_links();
             version = row_version;
-            objects_read_.put(db_->snapshot(), version, vob_detail::object_from_row(s, 0));
         }
-        if (s.is_null(8) || s.is_null(9)) continue;   // no hyperlink, or one without its object
-        HyperlinkRecord r = hyperlink_from_row(s, 8);
+        if (s.is_null(1) || s.is_null(2)) continue;   // no hyperlink, or one without its object
+        HyperlinkRecord r = hyperlink_from_row(s, 1);
         auto name = type_names.find(r.type);
         if (name == type_names.end()) {
             auto type = object(r.type);

@@ -216,9 +216,19 @@ TEST(VobReadScope, ElementReadAheadListsTheLinksFromEachVersion) {
     };
     const std::vector<Case> cases{{one, 0, "m1;g1;"}, {one, merge, "m1;"}, {one, guard, "g1;"},
                                   {two, 0, "m2;"},    {two, guard, ""}};
+    Dbid link = v.create_hyperlink(merge, {v.info().replica, element}, {}, "e", "", event);
     sql::ReadScope scope(v.db());
     v.read_ahead_element(element);
     for (const Case& c : cases) EXPECT_EQ(texts(c.version, c.type), c.texts);
+    // Versions read ahead are known to exist; other objects are looked up.
+    for (Dbid there : {one, two, element, link}) EXPECT_NO_THROW(v.require_exists(there)) << there;
+    try {
+        v.require_exists(link + 1000);
+        ADD_FAILURE() << "no such object";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), kNotFound);
+        EXPECT_EQ(std::string(e.what()), "Object " + std::to_string(link + 1000) + " does not exist in VOB \\proj");
+    }
     v.create_hyperlink(guard, {v.info().replica, two}, {}, "g2", "", event);   // seen at once
     EXPECT_EQ(texts(two, guard), "g2;");
 }

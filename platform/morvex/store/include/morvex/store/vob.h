@@ -85,6 +85,9 @@ public:
     // --- objects of any kind ---
     std::optional<ObjectRecord> object(Dbid dbid);
     ObjectRecord require_object(Dbid dbid);              // kNotFound
+    // As require_object(), for a caller that needs only to know the object is
+    // there: a version read ahead by read_ahead_element() is known without a query.
+    void require_exists(Dbid dbid);                      // kNotFound
     std::optional<Dbid> dbid_of(const Oid& oid);
     std::optional<Dbid> well_known(int number);
     // Objects of one meta-type in dbid order, after `after`, at most max.
@@ -196,9 +199,10 @@ public:
     // listing in small batches queries once per window. Does nothing outside
     // a read scope, or when the window read before holds those hyperlinks.
     void read_ahead_hyperlinks(Dbid type, Dbid after, int count);
-    // Reads ahead for a search of an element's versions under a read scope:
-    // the versions' objects and the hyperlinks from each (hyperlink_records_at,
-    // side 1), each in one query. Does nothing outside a read scope.
+    // Reads ahead for a search of an element's versions under a read scope,
+    // in one query: the hyperlinks from each version (hyperlink_records_at,
+    // side 1), and that each version exists (require_exists). Does nothing
+    // outside a read scope.
     void read_ahead_element(Dbid element);
     // Hyperlinks of this VOB whose from-end (side 1) or to-end (side 2) is the object.
     IdPage hyperlinks_at(Dbid object, int side, Dbid type_filter, Dbid after, int max);
@@ -284,7 +288,9 @@ private:
     SnapshotCache<VersionRecord> versions_read_;
     SnapshotCache<HyperlinkRecord> hyperlinks_read_;
     SnapshotCache<std::optional<EventRecord>> creations_read_;   // the latest creation event, or none
-    SnapshotCache<std::vector<HyperlinkRecord>> links_from_read_;   // every hyperlink from the object
+    // Every hyperlink from the object; an object found here exists (a version's
+    // row refers to its object, which cannot go before it).
+    SnapshotCache<std::vector<HyperlinkRecord>> links_from_read_;
     // The hyperlinks of one type read ahead under a snapshot: all of them
     // with dbids after `after` up to the last of `ids`, or after `after` at
     // all when `to_end`.
