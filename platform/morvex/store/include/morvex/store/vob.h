@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -263,7 +264,11 @@ private:
     template <typename Record>
     struct SnapshotCache {
         std::uint64_t snapshot = 0;
-        std::unordered_map<Dbid, Record> records;
+        // The nodes come from a pool of the cache's own: a read-ahead puts
+        // thousands and a clear drops them all, and the pool gives them back
+        // to the next puts instead of to the heap.
+        std::pmr::unsynchronized_pool_resource nodes;
+        std::pmr::unordered_map<Dbid, Record> records{&nodes};
         const Record* find(std::uint64_t now, Dbid dbid) const {
             if (now == 0 || now != snapshot) return nullptr;
             auto it = records.find(dbid);
