@@ -1,8 +1,7 @@
 // DispCallFunc: the generic call of a function or vtable slot, through libffi.
 #include <ffi.h>
 
-#include <vector>
-
+#include "call_buffer.h"
 #include "com/typeinfo.h"
 
 namespace {
@@ -61,8 +60,8 @@ HRESULT DispCallFunc(void* pvInstance, ULONG_PTR oVft, CALLCONV cc, VARTYPE vtRe
     }
 
     std::size_t count = cActuals + (pvInstance ? 1 : 0);
-    std::vector<ffi_type*> types(count);
-    std::vector<void*> values(count);
+    com::detail::CallBuffer<ffi_type*> types(count);
+    com::detail::CallBuffer<void*> values(count);
     std::size_t k = 0;
     if (pvInstance) {
         types[k] = &ffi_type_pointer;

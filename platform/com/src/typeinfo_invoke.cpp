@@ -1,7 +1,7 @@
 // ITypeInfo::Invoke: the late-bound call of a member through its description.
 #include <cstring>
-#include <vector>
 
+#include "call_buffer.h"
 #include "com/errorinfo.h"
 #include "typelib_internal.h"
 
@@ -149,37 +149,38 @@ HRESULT invoke_member(const InterfaceDesc& desc, void* instance, MEMBERID memid,
     }
 
     // The parameters the caller supplies (all but retval and locale ones).
-    std::vector<std::size_t> visible;
+    CallBuffer<std::size_t> visible_at(m->params.size());
+    std::size_t visible_count = 0;
     int retval = -1;
     for (std::size_t k = 0; k < m->params.size(); ++k) {
         USHORT f = m->params[k].flags;
         if (f & PARAMFLAG_FRETVAL)
             retval = int(k);
         else if (!(f & PARAMFLAG_FLCID))
-            visible.push_back(k);
+            visible_at[visible_count++] = k;
     }
     UINT count = params->cArgs;
-    if (count > visible.size()) return DISP_E_BADPARAMCOUNT;
+    if (count > visible_count) return DISP_E_BADPARAMCOUNT;
 
     // Which rgvarg entry (reverse order) goes to which visible parameter.
-    std::vector<int> source(visible.size(), -1);
+    CallBuffer<int> source(visible_count, -1);
     if (is_put && count > 0) {
-        source[visible.size() - 1] = 0;  // the value
+        source[visible_count - 1] = 0;  // the value
         for (UINT k = 0; k + 1 < count; ++k) source[k] = int(count - 1 - k);
     } else {
         for (UINT k = 0; k < count; ++k) source[k] = int(count - 1 - k);
     }
 
-    std::vector<Slot> slots(m->params.size());
+    CallBuffer<Slot> slots(m->params.size());
     auto fail = [&](HRESULT hr, int index) {
         if (arg_err && index >= 0) *arg_err = UINT(index);
         for (auto& s : slots) VariantClear(&s.holder);
         return hr;
     };
 
-    for (std::size_t v = 0; v < visible.size(); ++v) {
-        const ParamDesc& p = m->params[visible[v]];
-        Slot& slot = slots[visible[v]];
+    for (std::size_t v = 0; v < visible_count; ++v) {
+        const ParamDesc& p = m->params[visible_at[v]];
+        Slot& slot = slots[visible_at[v]];
         const VARIANT* arg = source[v] >= 0 ? &params->rgvarg[source[v]] : nullptr;
         VARTYPE base = VARTYPE(p.type & ~VT_BYREF);
         bool optional = (p.flags & PARAMFLAG_FOPT) != 0;
@@ -220,9 +221,9 @@ HRESULT invoke_member(const InterfaceDesc& desc, void* instance, MEMBERID memid,
         slot.call_type = VARTYPE(VT_BYREF | base);
         slot.value.byref = base == VT_VARIANT ? static_cast<void*>(&slot.holder) : static_cast<void*>(&slot.holder.llVal);
     }
-    // Parameters outside `visible` other than retval (locale ids) pass 0.
-    std::vector<VARTYPE> types(m->params.size());
-    std::vector<VARIANTARG*> values(m->params.size());
+    // Parameters neither visible nor retval (locale ids) pass 0.
+    CallBuffer<VARTYPE> types(m->params.size());
+    CallBuffer<VARIANTARG*> values(m->params.size());
     for (std::size_t k = 0; k < m->params.size(); ++k) {
         Slot& s = slots[k];
         if (s.call_type == VT_EMPTY) s.call_type = VT_I4;

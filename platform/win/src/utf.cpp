@@ -86,10 +86,28 @@ char32_t decode_utf16(std::u16string_view text, std::size_t& i, bool& valid) {
 void append_code_point(std::u16string& out, char32_t cp) { append_utf16(out, cp); }
 
 std::u16string utf8_to_utf16(std::string_view text, bool* valid) {
-    std::u16string out;
-    out.reserve(text.size());
+    // No UTF-8 text has more UTF-16 units than bytes: the units are written
+    // in place, ASCII ones without decoding, and the rest cut off at the end.
+    std::u16string out(text.size(), u'\0');
+    std::size_t n = 0;
     bool ok = true;
-    for (std::size_t i = 0; i < text.size();) append_utf16(out, decode_utf8(text, i, ok));
+    for (std::size_t i = 0; i < text.size();) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            out[n++] = lead;
+            ++i;
+            continue;
+        }
+        char32_t cp = decode_utf8(text, i, ok);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out[n++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            out[n++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out[n++] = static_cast<char16_t>(cp);
+        }
+    }
+    out.resize(n);
     if (valid) *valid = ok;
     return out;
 }
