@@ -8,7 +8,7 @@
 
 namespace morvex::vob_detail {
 
-inline constexpr int kVobSchema = 3;
+inline constexpr int kVobSchema = 4;
 
 inline constexpr const char* kVobTables = R"(
 CREATE TABLE info(name TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -92,6 +92,8 @@ CREATE INDEX events_object ON events(object, id);
 // 3: a version made by a checkout and its checkin has the checkin as its
 //    creation event (kind 1); older stores recorded it as a checkin event
 //    (kind 4) only.
+// 4: the element index of versions holds each version's predecessor, in
+//    dbid order, so a walk of an element's versions reads the index alone.
 inline constexpr const char* kVobUpgrades[] = {
     R"(
 CREATE TABLE arrows(
@@ -104,6 +106,10 @@ CREATE TABLE arrows(
     R"(
 UPDATE events SET kind = 1 WHERE kind = 4 AND NOT EXISTS (
   SELECT 1 FROM events made WHERE made.object = events.object AND made.kind = 1);
+)",
+    R"(
+DROP INDEX versions_element;
+CREATE INDEX versions_element ON versions(element, dbid, predecessor);
 )",
 };
 static_assert(std::size(kVobUpgrades) == kVobSchema - 1);

@@ -235,7 +235,7 @@ TEST_F(StoreTest, OlderStoresGainTheObjectsOfIncomingArrows) {
     store_ = std::make_unique<Store>(Host(host_.root()));
     EXPECT_EQ(store_->vob("\\tools").dbid_of(oid), arrow);
     sql::Db check(tools_db, false);
-    EXPECT_EQ(check.schema_version(), 3);
+    EXPECT_EQ(check.schema_version(), 4);
 }
 
 // A checkin makes its version: the version's creation event is the checkin,
@@ -279,7 +279,38 @@ TEST_F(StoreTest, ACheckinIsItsVersionsCreation) {
     }
     EXPECT_EQ(upgraded.find_event(checkout, kEvCheckout)->info.comment, "going to fix");
     sql::Db check(db, false);
-    EXPECT_EQ(check.schema_version(), 3);
+    EXPECT_EQ(check.schema_version(), 4);
+}
+
+// A schema-3 store indexed versions by element alone; opened, it gains the
+// index that holds predecessors, and the walks read the same answers.
+TEST_F(StoreTest, OlderStoresGainTheIndexOfPredecessors) {
+    Vob& v = proj();
+    auto ev = EventInfo::current();
+    Dbid element = v.create_element("w.c", false, "", "zero", ev);
+    Dbid branch = v.element(element)->main_branch;
+    v.create_version(branch, "one", ev);
+    v.create_version(branch, "two", ev);
+    const auto before = v.predecessors(element);
+    ASSERT_EQ(before.size(), 3u);
+    const auto db = Vob::database_file(v.storage());
+    auto index_text = [&] {
+        sql::Db check(db, false);
+        sql::Stmt s(check, "SELECT sql FROM sqlite_master WHERE name = 'versions_element'");
+        return s.step() ? s.text(0) : std::string();
+    };
+    store_.reset();
+    {
+        sql::Db old(db, false);
+        old.exec("DROP INDEX versions_element; CREATE INDEX versions_element ON versions(element)");
+        old.set_schema_version(3);
+    }
+    EXPECT_EQ(index_text().find("predecessor"), std::string::npos);
+    store_ = std::make_unique<Store>(Host(host_.root()));
+    EXPECT_EQ(proj().predecessors(element), before);
+    EXPECT_NE(index_text().find("predecessor"), std::string::npos);
+    sql::Db check(db, false);
+    EXPECT_EQ(check.schema_version(), 4);
 }
 
 TEST_F(StoreTest, AFailedOperationLeavesNothingBehind) {
