@@ -110,6 +110,7 @@ struct Registry::FindMemo {
     std::int64_t data_version = -1;
     std::int64_t own_changes = -1;
     std::map<std::tuple<int, std::string, int, std::string, std::int64_t, int>, RegistryPage> pages;
+    std::optional<std::string> default_region;
 };
 
 Registry::Registry(const Host& host) : memo_(std::make_unique<FindMemo>()) {
@@ -216,31 +217,61 @@ RegistryPage Registry::list(int kind, const std::string& region, std::int64_t af
     return read_page(s, kind);
 }
 
+bool Registry::refresh_memo() {
+    if (sqlite3_get_autocommit(db_->handle()) == 0) return false;
+    std::int64_t version = -1;
+    {
+        sql::Stmt v(*db_, "PRAGMA data_version");
+        if (v.step()) version = v.int64(0);
+    }
+    std::int64_t changes = sqlite3_total_changes64(db_->handle());
+    if (version != memo_->data_version || changes != memo_->own_changes ||
+        memo_->pages.size() >= FindMemo::kMaxPages) {
+        memo_->pages.clear();
+        memo_->default_region.reset();
+        memo_->data_version = version;
+        memo_->own_changes = changes;
+    }
+    return true;
+}
+
 RegistryPage Registry::find(int kind, const std::string& region, int key, const std::string& value,
                             std::int64_t after, int max) {
     check_kind(kind);
     if (max < 1) return {};
-    const bool memo_usable = sqlite3_get_autocommit(db_->handle()) != 0;
+    return find_kept(refresh_memo(), kind, region, key, value, after, max);
+}
+
+RegistryPage Registry::find_kept(bool keep, int kind, const std::string& region, int key, const std::string& value,
+                                 std::int64_t after, int max) {
     auto memo_key = std::make_tuple(kind, region, key, value, after, max);
-    if (memo_usable) {
-        std::int64_t version = -1;
-        {
-            sql::Stmt v(*db_, "PRAGMA data_version");
-            if (v.step()) version = v.int64(0);
-        }
-        std::int64_t changes = sqlite3_total_changes64(db_->handle());
-        if (version != memo_->data_version || changes != memo_->own_changes ||
-            memo_->pages.size() >= FindMemo::kMaxPages) {
-            memo_->pages.clear();
-            memo_->data_version = version;
-            memo_->own_changes = changes;
-        }
+    if (keep) {
         auto it = memo_->pages.find(memo_key);
         if (it != memo_->pages.end()) return it->second;
     }
     RegistryPage page = find_in_store(kind, region, key, value, after, max);
-    if (memo_usable) memo_->pages.emplace(std::move(memo_key), page);
+    if (keep) memo_->pages.emplace(std::move(memo_key), page);
     return page;
+}
+
+std::pair<std::optional<RegistryEntry>, std::optional<RegistryEntry>> Registry::find_vob_tag_entries(
+    const std::string& tag) {
+    const bool keep = refresh_memo();
+    std::string region;
+    if (keep && memo_->default_region) {
+        region = *memo_->default_region;
+    } else {
+        region = default_region();
+        if (keep) memo_->default_region = region;
+    }
+    RegistryPage tags = find_kept(keep, kRgyVobTag, region, kKeyTagName, tag, 0, 1);
+    if (tags.entries.empty()) return {};
+    std::optional<RegistryEntry> object;
+    if (const std::string* replica = tags.entries.front().find(kKeyReplicaUuid)) {
+        RegistryPage objects = find_kept(keep, kRgyVobObject, "", kKeyReplicaUuid, *replica, 0, 1);
+        if (!objects.entries.empty()) object = objects.entries.front();
+    }
+    return {tags.entries.front(), std::move(object)};
 }
 
 RegistryPage Registry::find_in_store(int kind, const std::string& region, int key, const std::string& value,

@@ -112,16 +112,9 @@ void Store::remove_vob(const std::string& tag_text) {
 std::optional<VobTagRecord> Store::find_vob_tag(const std::string& tag_text) {
     auto leaf = names::vob_tag_leaf(tag_text);
     if (!leaf) return std::nullopt;
-    auto page = registry_->find(kRgyVobTag, registry_->default_region(), kKeyTagName, "\\" + *leaf, 0, 1);
-    if (page.entries.empty()) return std::nullopt;
-    const auto& tag = page.entries.front();
-    const std::string* replica = tag.find(kKeyReplicaUuid);
-    std::optional<RegistryEntry> object;
-    if (replica) {
-        auto objects = registry_->find(kRgyVobObject, "", kKeyReplicaUuid, *replica, 0, 1);
-        if (!objects.entries.empty()) object = objects.entries.front();
-    }
-    return vob_tag_from_entry(tag, object ? &*object : nullptr);
+    auto [tag, object] = registry_->find_vob_tag_entries("\\" + *leaf);
+    if (!tag) return std::nullopt;
+    return vob_tag_from_entry(*tag, object ? &*object : nullptr);
 }
 
 std::optional<VobTagRecord> Store::find_vob_by_replica(const Uuid& replica) {

@@ -450,6 +450,38 @@ TEST_F(StoreTest, FindFollowsCommitsOfEveryConnectionAndIgnoresRollbacks) {
     EXPECT_EQ(found(mine, "\\late"), 0u);
 }
 
+// A VOB tag's look-up keeps its answer and the default region it was made in
+// only while no connection changed the registry.
+TEST_F(StoreTest, VobTagLookUpFollowsTheDefaultRegionAnyConnectionSets) {
+    proj();
+    Registry other{Host(host_.root())};
+    other.add_region("lab");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool found;
+    };
+    const std::string original = other.default_region();
+    const Step steps[] = {
+        {"as made", [] {}, true},
+        {"asked again", [] {}, true},
+        {"another connection moves the default", [&] { other.set_default_region("lab"); }, false},
+        {"and back", [&] { other.set_default_region(original); }, true},
+        {"this connection moves it", [&] { store_->registry().set_default_region("lab"); }, false},
+        {"and back", [&] { store_->registry().set_default_region(original); }, true},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(store_->find_vob_tag("\\proj").has_value(), step.found) << step.what;
+    }
+    {
+        sql::Transaction tx(store_->registry().db());  // a move that is rolled back
+        store_->registry().set_default_region("lab");
+        EXPECT_FALSE(store_->find_vob_tag("\\proj").has_value());
+    }
+    EXPECT_TRUE(store_->find_vob_tag("\\proj").has_value());
+}
+
 TEST_F(StoreTest, RegionsParametersAndSchemaVersions) {
     Registry& r = store_->registry();
     EXPECT_EQ(r.default_region(), kDefaultRegion);

@@ -85,6 +85,11 @@ public:
     // The same, restricted to entries whose key equals value exactly.
     RegistryPage find(int kind, const std::string& region, int key, const std::string& value,
                       std::int64_t after, int max);
+    // The VOB tag entry named `tag` in the default region and the VOB object
+    // entry of the replica it names (nullopt when there is none of either):
+    // what default_region() and two find() calls give, from one look at
+    // whether the store changed since they were last asked.
+    std::pair<std::optional<RegistryEntry>, std::optional<RegistryEntry>> find_vob_tag_entries(const std::string& tag);
 
     // Regions.
     std::vector<std::string> regions();
@@ -114,7 +119,12 @@ public:
 private:
     RegistryPage find_in_store(int kind, const std::string& region, int key, const std::string& value,
                                std::int64_t after, int max);
-    // Answers of find() kept while the store stays unchanged (registry.cpp).
+    // Forgets the kept answers when the store changed; false inside a
+    // transaction, where none are kept or used.
+    bool refresh_memo();
+    RegistryPage find_kept(bool keep, int kind, const std::string& region, int key, const std::string& value,
+                           std::int64_t after, int max);
+    // Answers of find() and default_region() kept while the store stays unchanged (registry.cpp).
     struct FindMemo;
     std::unique_ptr<sql::Db> db_;
     std::unique_ptr<FindMemo> memo_;
