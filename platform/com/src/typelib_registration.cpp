@@ -48,13 +48,20 @@ bool has_subkeys(const std::u16string& key) {
 }
 
 // Locale keys to try under a version key: the locale, its primary language,
-// neutral, then any other locale registered there.
+// neutral, then any other locale registered there; each once (for the
+// neutral locale the first three are one key).
 std::vector<std::u16string> locale_candidates(const std::u16string& version_key, LCID lcid) {
-    std::vector<std::u16string> result = {hex(lcid), hex(lcid & 0x3ff), hex(0)};
+    std::vector<std::u16string> result;
+    auto add = [&](const std::u16string& name) {
+        for (const auto& known : result)
+            if (win::equal_nocase(known, name)) return;
+        result.push_back(name);
+    };
+    for (LCID candidate : {lcid, LCID(lcid & 0x3ff), LCID(0)}) add(hex(candidate));
     std::vector<std::u16string> present;
     win::reg_subkey_names(HKEY_CLASSES_ROOT, version_key, present);
     for (const auto& name : present)
-        if (!win::equal_nocase(name, u"FLAGS") && !win::equal_nocase(name, u"HELPDIR")) result.push_back(name);
+        if (!win::equal_nocase(name, u"FLAGS") && !win::equal_nocase(name, u"HELPDIR")) add(name);
     return result;
 }
 

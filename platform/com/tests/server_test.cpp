@@ -167,4 +167,45 @@ TEST(Server, CreationFailuresGiveTheirResultCodes) {
     CoUninitialize();
 }
 
+// A registered type library is found under the first locale key that has a
+// module path, in the order: the locale asked for, its primary language,
+// neutral, then the others registered.
+TEST(Server, RegisteredTypeLibraryFoundByLocaleInOrder) {
+    tvmx_test::TempHost host;
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    const std::u16string version_key = u"TypeLib\\" + com::to_u16string(LIBID_ComTestLib) + u"\\1.0";
+    const std::u16string good = win::utf8_to_utf16(kServer), bad = u"/nonexistent/libgone.so";
+    struct Locale {
+        const char16_t* name;
+        const char16_t* platform;
+        bool loadable;
+    };
+    struct Case {
+        std::vector<Locale> registered;
+        LCID asked;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {{{u"409", u"win32", true}}, 0, S_OK},
+        {{{u"0", u"win32", false}, {u"409", u"win32", true}}, 0, TYPE_E_CANTLOADLIBRARY},
+        {{{u"9", u"win32", true}, {u"409", u"win32", false}}, 0x409, TYPE_E_CANTLOADLIBRARY},
+        {{{u"9", u"win32", true}, {u"409", u"win32", false}}, 0x809, S_OK},
+        {{{u"0", u"win64", true}, {u"407", u"win32", false}}, 0x409, S_OK},
+        {{{u"407", u"win32", false}}, 0, TYPE_E_CANTLOADLIBRARY},
+        {{{u"FLAGS", u"win32", true}}, 0, TYPE_E_LIBNOTREGISTERED},
+    };
+    for (const Case& c : cases) {
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, version_key.c_str());
+        for (const Locale& l : c.registered)
+            ASSERT_EQ(win::reg_set_string(HKEY_CLASSES_ROOT, version_key + u"\\" + l.name + u"\\" + l.platform, u"",
+                                          l.loadable ? good : bad),
+                      ERROR_SUCCESS);
+        ITypeLib* lib = nullptr;
+        EXPECT_EQ(LoadRegTypeLib(LIBID_ComTestLib, 1, 0, c.asked, &lib), c.expected)
+            << win::utf16_to_utf8(c.registered.front().name) << " asked " << c.asked;
+        if (lib) lib->Release();
+    }
+    CoUninitialize();
+}
+
 }  // namespace
