@@ -229,12 +229,12 @@ std::vector<HyperlinkRecord> Vob::hyperlink_records_at(Dbid object_dbid, int sid
                 if (type_filter == 0 || r.type == type_filter) records.push_back(r);
             return records;
         }
-    const char* sql = side == 2 ? "SELECT h.dbid, o.oid, h.type, t.name, h.from_vob, h.from_obj, h.to_vob, h.to_obj, "
-                                  "h.from_text, h.to_text FROM hyperlinks h JOIN objects o ON o.dbid = h.dbid "
+    const char* sql = side == 2 ? "SELECT h.dbid, '', h.type, t.name, h.from_vob, h.from_obj, h.to_vob, h.to_obj, "
+                                  "h.from_text, h.to_text FROM hyperlinks h "
                                   "JOIN objects t ON t.dbid = h.type WHERE h.to_obj = ?1 AND h.to_vob = '' "
                                   "AND (?2 = 0 OR h.type = ?2) ORDER BY h.dbid"
-                                : "SELECT h.dbid, o.oid, h.type, t.name, h.from_vob, h.from_obj, h.to_vob, h.to_obj, "
-                                  "h.from_text, h.to_text FROM hyperlinks h JOIN objects o ON o.dbid = h.dbid "
+                                : "SELECT h.dbid, '', h.type, t.name, h.from_vob, h.from_obj, h.to_vob, h.to_obj, "
+                                  "h.from_text, h.to_text FROM hyperlinks h "
                                   "JOIN objects t ON t.dbid = h.type WHERE h.from_obj = ?1 AND h.from_vob = '' "
                                   "AND (?2 = 0 OR h.type = ?2) ORDER BY h.dbid";
     sql::Stmt s(*db_, sql);
@@ -507,15 +507,16 @@ std::optional<EventRecord> Vob::stored_event(Dbid object_dbid) {
 
 void Vob::read_ahead_element(Dbid element) {
     if (!db_->in_read_scope()) return;
-    // One query: each version, then each hyperlink from it with its object
-    // (none when the version has none). The versions' own objects are not
-    // read: a search asks only that they exist, which their rows answer. The
-    // order is the indexes' own, so it costs no sort: a version's rows come
-    // together, its hyperlinks in dbid order as hyperlink_records_at() gives them.
+    // One query: each version, then each hyperlink from it (none when the
+    // version has none), as hyperlink_records_at() gives them: without the
+    // hyperlinks' own oids. The versions' objects are not read either: a
+    // search asks only that they exist, which their rows answer. The order is
+    // the indexes' own, so it costs no sort: a version's rows come together,
+    // its hyperlinks in dbid order.
     sql::Stmt s(*db_,
-                "SELECT v.dbid, h.dbid, ho.oid, h.type, '', h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, "
+                "SELECT v.dbid, h.dbid, '', h.type, '', h.from_vob, h.from_obj, h.to_vob, h.to_obj, h.from_text, "
                 "h.to_text FROM versions v LEFT JOIN hyperlinks h ON h.from_obj = v.dbid AND h.from_vob = '' "
-                "LEFT JOIN objects ho ON ho.dbid = h.dbid WHERE v.element = ?1 ORDER BY v.dbid, h.dbid");
+                "WHERE v.element = ?1 ORDER BY v.dbid, h.dbid");
     s.bind(1, element);
     // The few types' names are looked up once each rather than joined to every row.
     std::unordered_map<Dbid, std::string> type_names;
@@ -530,7 +531,7 @@ void Vob::read_ahead_element(Dbid element) {
             keep_links();
             version = row_version;
         }
-        if (s.is_null(1) || s.is_null(2)) continue;   // no hyperlink, or one without its object
+        if (s.is_null(1)) continue;   // no hyperlink
         HyperlinkRecord r = hyperlink_from_row(s, 1);
         auto name = type_names.find(r.type);
         if (name == type_names.end()) {

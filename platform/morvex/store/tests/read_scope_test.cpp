@@ -217,9 +217,21 @@ TEST(VobReadScope, ElementReadAheadListsTheLinksFromEachVersion) {
     const std::vector<Case> cases{{one, 0, "m1;g1;"}, {one, merge, "m1;"}, {one, guard, "g1;"},
                                   {two, 0, "m2;"},    {two, guard, ""}};
     Dbid link = v.create_hyperlink(merge, {v.info().replica, element}, {}, "e", "", event);
+    // Every field as the listing gives it: what was read ahead must equal what a query reads.
+    auto records = [&](Dbid version) {
+        std::string all;
+        for (const auto& h : v.hyperlink_records_at(version, 1, 0))
+            all += std::to_string(h.dbid) + "," + h.oid.to_string() + "," + std::to_string(h.type) + "," +
+                   h.type_name + "," + h.from.vob.to_string() + "," + std::to_string(h.from.dbid) + "," +
+                   h.to.vob.to_string() + "," + std::to_string(h.to.dbid) + "," + h.from_text + "," + h.to_text + ";";
+        return all;
+    };
+    const std::string queried_one = records(one), queried_two = records(two);
     sql::ReadScope scope(v.db());
     v.read_ahead_element(element);
     for (const Case& c : cases) EXPECT_EQ(texts(c.version, c.type), c.texts);
+    EXPECT_EQ(records(one), queried_one);
+    EXPECT_EQ(records(two), queried_two);
     // Versions read ahead are known to exist; other objects are looked up.
     for (Dbid there : {one, two, element, link}) EXPECT_NO_THROW(v.require_exists(there)) << there;
     try {

@@ -208,7 +208,9 @@ public:
     // Hyperlinks of this VOB whose from-end (side 1) or to-end (side 2) is the object.
     IdPage hyperlinks_at(Dbid object, int side, Dbid type_filter, Dbid after, int max);
     // The same hyperlinks, every one with its record, in dbid order: one query
-    // where a page and a look-up per hyperlink would take many.
+    // where a page and a look-up per hyperlink would take many. A listing of
+    // an object's strands names each by dbid, so the hyperlinks' own object
+    // ids are not read (oid is null); hyperlink() gives the whole record.
     std::vector<HyperlinkRecord> hyperlink_records_at(Dbid object, int side, Dbid type_filter);
     // Arrows of hyperlinks kept in other VOBs that end at an object of this
     // one. Adding one makes the hyperlink an object of this VOB too (same
