@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "win/commit_faults.h"
 
@@ -18,7 +19,12 @@ struct TextEqual {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return a == b; }
 };
-using IdleStatements = std::unordered_multimap<std::string, sqlite3_stmt*, TextHash, TextEqual>;
+// Idle statements by their text. A text keeps its entry once it was
+// prepared, so taking and giving back a statement copies and allocates nothing.
+struct IdleStatements {
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, TextEqual> by_text;
+    std::size_t count = 0;
+};
 
 constexpr std::size_t kMaxIdlePerConnection = 64;
 
@@ -37,10 +43,11 @@ sqlite3_stmt* take_idle(sqlite3* db, std::string_view text) {
     std::lock_guard lock(c.mutex);
     auto connection = c.idle.find(db);
     if (connection == c.idle.end()) return nullptr;
-    auto it = connection->second.find(text);
-    if (it == connection->second.end()) return nullptr;
-    sqlite3_stmt* stmt = it->second;
-    connection->second.erase(it);
+    auto it = connection->second.by_text.find(text);
+    if (it == connection->second.by_text.end() || it->second.empty()) return nullptr;
+    sqlite3_stmt* stmt = it->second.back();
+    it->second.pop_back();
+    --connection->second.count;
     return stmt;
 }
 
@@ -50,12 +57,16 @@ void give_back(sqlite3* db, sqlite3_stmt* stmt) {
     auto& c = cache();
     std::unique_lock lock(c.mutex);
     IdleStatements& idle = c.idle[db];
-    if (idle.size() >= kMaxIdlePerConnection) {
+    if (idle.count >= kMaxIdlePerConnection) {
         lock.unlock();
         sqlite3_finalize(stmt);
         return;
     }
-    idle.emplace(sqlite3_sql(stmt), stmt);
+    std::string_view text = sqlite3_sql(stmt);
+    auto it = idle.by_text.find(text);
+    if (it == idle.by_text.end()) it = idle.by_text.emplace(std::string(text), std::vector<sqlite3_stmt*>()).first;
+    it->second.push_back(stmt);
+    ++idle.count;
 }
 
 }  // namespace
@@ -67,10 +78,11 @@ void release_statements(sqlite3* db) {
         std::lock_guard lock(c.mutex);
         auto it = c.idle.find(db);
         if (it == c.idle.end()) return;
-        doomed.swap(it->second);
+        doomed = std::move(it->second);
         c.idle.erase(it);
     }
-    for (auto& [text, stmt] : doomed) sqlite3_finalize(stmt);
+    for (auto& [text, stmts] : doomed.by_text)
+        for (sqlite3_stmt* stmt : stmts) sqlite3_finalize(stmt);
 }
 
 void fail(sqlite3* db, const std::string& what) {
