@@ -2,9 +2,11 @@
 // The search for change requests: the versions of an element between two
 // configurations (the platform's find-fixes), their CrmRequest hyperlinks,
 // and the tracker record type of a VOB.
+#include <cstddef>
+#include <functional>
 #include <map>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -24,7 +26,12 @@ struct RequestLinks {
     std::vector<std::string> ids;
     // The versions read so far, by VOB and version: a version that several
     // chosen elements contain (a VOB and a directory in it) is read once.
-    std::set<std::pair<vob_t, dbid_t>> versions_read;
+    struct VersionHash {
+        std::size_t operator()(const std::pair<vob_t, dbid_t>& v) const {
+            return std::hash<dbid_t>{}(v.second) ^ (std::hash<vob_t>{}(v.first) << 1);
+        }
+    };
+    std::unordered_set<std::pair<vob_t, dbid_t>, VersionHash> versions_read;
     // The CrmRequest hyperlink type of each VOB met (0: it has none), looked
     // up once per search rather than once per version.
     std::map<vob_t, dbid_t> hltypes;
