@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "call_buffer.h"
+
 namespace com {
 
 namespace {
@@ -19,8 +21,10 @@ namespace {
 
 Variant call_with(IDispatch* object, DISPID id, WORD flags, std::initializer_list<Variant> args,
                   const Variant* value) {
+    // The caller's arguments are passed as they stand; only a put's value is added to a copy.
+    if (!value) return invoke(object, id, flags, std::span<const Variant>(args.begin(), args.size()));
     std::vector<Variant> all(args);
-    if (value) all.push_back(*value);
+    all.push_back(*value);
     return invoke(object, id, flags, all);
 }
 
@@ -47,10 +51,10 @@ DISPID dispid_of(IDispatch* object, std::u16string_view name) {
 Variant invoke(IDispatch* object, DISPID id, WORD flags, std::span<const Variant> args) {
     if (!object) raise_error(E_POINTER);
     // Invoke takes the arguments last first.
-    std::vector<VARIANT> reversed(args.size());
+    detail::CallBuffer<VARIANT> reversed(args.size());
     for (std::size_t k = 0; k < args.size(); ++k) reversed[args.size() - 1 - k] = args[k];  // shallow views
     DISPID put_id = DISPID_PROPERTYPUT;
-    DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr, UINT(reversed.size()), 0};
+    DISPPARAMS params{args.empty() ? nullptr : reversed.data(), nullptr, UINT(args.size()), 0};
     if ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) && !args.empty()) {
         params.rgdispidNamedArgs = &put_id;
         params.cNamedArgs = 1;
