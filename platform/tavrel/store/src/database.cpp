@@ -230,10 +230,12 @@ Database::Database(const std::string& name) : name_(name) {
         sql::exec(db_, "PRAGMA synchronous=NORMAL");
         // A trigger opens the database once per element of a series: closing the
         // last connection must not checkpoint (two syncs of the disk) each time.
-        // The log stays beside the database and is checkpointed as it grows; kept
-        // short, because the first connection of a process reads all of it.
+        // The log stays beside the database and is checkpointed as it grows. The
+        // first connection of a process reads all of it (a few microseconds a
+        // page), while each checkpoint syncs the disk three times; an association
+        // writes some thirty pages, and at 200 a checkin pays least for both.
         sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        sql::exec(db_, "PRAGMA wal_autocheckpoint=100");
+        sql::exec(db_, "PRAGMA wal_autocheckpoint=200");
         sql::Statement s(db_, "SELECT value FROM meta WHERE key = 'format'");
         if (!s.step() || s.text(0) != "1") throw StoreError(path.string() + " is not a Tavrel database");
     } catch (const StoreError&) {
