@@ -200,8 +200,8 @@ QueryResult Session::run(const QueryDef& def) {
                 text += "CAST(r.dbid AS TEXT) = ?";
                 params.push_back(c.value);
             } else if (is_list(c) || !c.value.empty()) {
-                // Found records are checked one by one through the key of
-                // the values; without them the matching records are listed once.
+                // Records found from a value are checked one by one through
+                // the values' key; otherwise those having the value are listed once.
                 std::string table = values_table(c);
                 text += driver ? "EXISTS (SELECT 1 FROM " + table + " WHERE dbid = r.dbid AND field = ? AND value = ?)"
                                : "r.dbid IN (SELECT dbid FROM " + table + " WHERE field = ? AND value = ?)";
