@@ -1,8 +1,10 @@
 #include "morvex/store/uuid.h"
 
+#include <sys/random.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <random>
 
 namespace morvex {
@@ -15,8 +17,16 @@ bool Uuid::is_null() const {
 
 Uuid Uuid::generate() {
     Uuid id;
-    std::ifstream random_source("/dev/urandom", std::ios::binary);
-    if (!random_source.read(reinterpret_cast<char*>(id.bytes.data()), id.bytes.size())) {
+    // The sixteen bytes straight from the kernel: a stream over /dev/urandom
+    // would read a whole buffer of them for every id.
+    std::size_t got = 0;
+    while (got < id.bytes.size()) {
+        ssize_t n = getrandom(id.bytes.data() + got, id.bytes.size() - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += std::size_t(n);
+    }
+    if (got < id.bytes.size()) {
         std::random_device device;
         for (auto& b : id.bytes) b = static_cast<std::uint8_t>(device());
     }
