@@ -21,7 +21,23 @@ FieldValue Record::value(const std::string& field) const {
         auto it = edit->values.find(field);
         if (it != edit->values.end()) return it->second;
     }
-    return detail::read_value(session_->database().handle(), dbid_, def);
+    Values& held = held_values();
+    auto it = held.find(field);
+    if (it != held.end()) return it->second;
+    if (def.kind != FieldKind::ReferenceList) return FieldValue{};
+    // A list is read the first time it is asked for: it may have many rows,
+    // and most handles never need it.
+    return held.emplace(field, detail::read_value(session_->database().handle(), dbid_, def)).first->second;
+}
+
+Record::Values& Record::held_values() const {
+    std::uint64_t events = session_->edit_events(dbid_);
+    if (!held_ || held_->edit_events != events) {
+        const Database& database = session_->database();
+        held_ = Held{events,
+                     detail::read_field_values(database.handle(), dbid_, database.schema().require_type(type_))};
+    }
+    return held_->values;
 }
 
 std::string Record::text(const std::string& field) const { return detail::as_text(value(field)); }
@@ -169,6 +185,7 @@ std::string Record::commit() {
         return e.what();
     }
     session_->edits_.erase(dbid_);
+    session_->count_edit_event(dbid_);
     return {};
 }
 

@@ -89,6 +89,11 @@ void Session::check_open() const {
     if (ended_) throw StoreError("the Tavrel session has ended");
 }
 
+std::uint64_t Session::edit_events(std::int64_t dbid) const {
+    auto it = edit_events_.find(dbid);
+    return it == edit_events_.end() ? 0 : it->second;
+}
+
 Session::PendingEdit* Session::pending(std::int64_t dbid) {
     auto it = edits_.find(dbid);
     return it == edits_.end() ? nullptr : &it->second;
@@ -122,19 +127,30 @@ std::shared_ptr<Record> Session::new_record(const std::string& type) {
     lock.bind(1, dbid).bind(2, id_).run();
     txn.commit();
     edits_[dbid] = PendingEdit{"submit", true, {}};
-    return std::shared_ptr<Record>(new Record(shared_from_this(), dbid, type, display));
+    count_edit_event(dbid);
+    return std::shared_ptr<Record>(
+        new Record(shared_from_this(), dbid, type, display, Record::Held{edit_events(dbid), {}}));
 }
 
 std::shared_ptr<Record> Session::get_record(const std::string& type, const std::string& display_name) {
     check_open();
-    database_->schema().require_type(type);
+    const RecordTypeDef& def = database_->schema().require_type(type);
+    // The record is found and its one-value fields read in one statement: a
+    // row per stored value, or one without a value when it has none.
     sql::Statement s(database_->handle(),
-                     "SELECT dbid, committed FROM records WHERE record_type = ? AND display_name = ?");
+                     "SELECT r.dbid, r.committed, v.field, v.value FROM records r "
+                     "LEFT JOIN field_values v ON v.dbid = r.dbid WHERE r.record_type = ? AND r.display_name = ?");
     s.bind(1, type).bind(2, display_name);
     if (!s.step() || (s.integer(1) == 0 && !pending(s.integer(0))))
         throw RecordNotFound("there is no " + type + " record '" + display_name + "' in the Tavrel database '" +
                              database_->name() + "'");
-    return std::shared_ptr<Record>(new Record(shared_from_this(), s.integer(0), type, display_name));
+    std::int64_t dbid = s.integer(0);
+    Record::Values values;
+    do {
+        detail::add_field_row(values, def, s, 2);
+    } while (s.step());
+    return std::shared_ptr<Record>(
+        new Record(shared_from_this(), dbid, type, display_name, Record::Held{edit_events(dbid), std::move(values)}));
 }
 
 void Session::edit(Record& record, const std::string& action) {
@@ -182,6 +198,7 @@ void Session::edit(Record& record, const std::string& action) {
         pause = std::min(pause * 2, std::chrono::microseconds(50000));
     }
     edits_[record.dbid()] = PendingEdit{action, false, {}};
+    count_edit_event(record.dbid());
 }
 
 void Session::release_lock(std::int64_t dbid, bool discard_new) {
@@ -195,6 +212,7 @@ void Session::release_lock(std::int64_t dbid, bool discard_new) {
     s.bind(1, dbid).bind(2, id_).run();
     txn.commit();
     edits_.erase(dbid);
+    count_edit_event(dbid);
 }
 
 QueryDef Session::public_query(const std::string& path) {

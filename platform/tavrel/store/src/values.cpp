@@ -5,8 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "sqlite_util.h"
-
 namespace tavrel::detail {
 namespace {
 
@@ -44,6 +42,22 @@ FieldValue read_value(sqlite3* db, std::int64_t dbid, const FieldDef& field) {
     s.bind(1, dbid).bind(2, field.name);
     if (s.step()) value.text = s.text(0);
     return value;
+}
+
+void add_field_row(std::map<std::string, FieldValue>& values, const RecordTypeDef& type, const sql::Statement& s,
+                   int first) {
+    if (s.is_null(first)) return;
+    std::string field = s.text(first);
+    const FieldDef* def = type.field(field);
+    if (def && def->kind != FieldKind::ReferenceList) values[std::move(field)] = FieldValue{false, s.text(first + 1), {}};
+}
+
+std::map<std::string, FieldValue> read_field_values(sqlite3* db, std::int64_t dbid, const RecordTypeDef& type) {
+    std::map<std::string, FieldValue> values;
+    sql::Statement s(db, "SELECT field, value FROM field_values WHERE dbid = ?");
+    s.bind(1, dbid);
+    while (s.step()) add_field_row(values, type, s, 0);
+    return values;
 }
 
 std::string as_text(const FieldValue& value) {

@@ -51,9 +51,73 @@ TEST_F(EditFixture, AnEditExcludesOtherSessionsUntilCommit) {
     EXPECT_EQ(ra->set_field("headline", {false, "changed", {}}), "");
     EXPECT_EQ(rb->text("headline"), "original");  // not visible before the commit
     EXPECT_EQ(ra->commit(), "");
-    EXPECT_EQ(rb->text("headline"), "changed");
+    EXPECT_EQ(b->get_record("defect", defect)->text("headline"), "changed");
     EXPECT_NO_THROW(b->edit(*rb, "modify"));
+    EXPECT_EQ(rb->text("headline"), "changed");
     EXPECT_EQ(rb->history().back().login, "alice");
+}
+
+// A handle answers from the values it read. Another session's commit shows
+// once this session puts the record under edit, when the values are read
+// again under the edit lock, and stays shown after that edit is committed or
+// reverted; every handle of the session to the record reads them again.
+TEST_F(EditFixture, AHandleHoldsItsValuesUntilItsSessionEditsTheRecord) {
+    auto cs = a->new_record("mx_change_set");
+    EXPECT_EQ(cs->commit(), "");
+    auto writer = a->get_record("defect", defect);
+    a->edit(*writer, "modify");
+    EXPECT_EQ(writer->set_field("mx_change_set", {false, cs->display_name(), {}}), "");
+    EXPECT_EQ(writer->commit(), "");
+
+    struct Case {
+        const char* what;
+        void (*then)(Session&, Record&);
+        bool sees_commit;
+    };
+    const Case cases[] = {
+        {"no edit", [](Session&, Record&) {}, false},
+        {"under edit", [](Session& s, Record& r) { s.edit(r, "modify"); }, true},
+        {"edit reverted",
+         [](Session& s, Record& r) {
+             s.edit(r, "modify");
+             r.revert();
+         },
+         true},
+        {"edit committed",
+         [](Session& s, Record& r) {
+             s.edit(r, "modify");
+             EXPECT_EQ(r.set_field("severity", {false, "low", {}}), "");
+             EXPECT_EQ(r.commit(), "");
+         },
+         true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reader = b->get_record("defect", defect);
+        auto twin = b->get_record("defect", defect);
+        auto change_set = b->get_record("mx_change_set", cs->display_name());
+        const std::string before = reader->text("headline"), old_list = change_set->text("objects");
+
+        std::string headline = "round " + std::to_string(++round);
+        auto entry = vob_object(*a);
+        a->edit(*writer, "modify");
+        EXPECT_EQ(writer->set_field("headline", {false, headline, {}}), "");
+        EXPECT_EQ(writer->commit(), "");
+        a->edit(*cs, "Add");
+        EXPECT_EQ(cs->add_to_field("objects", entry->display_name()), "");
+        EXPECT_EQ(cs->commit(), "");
+        EXPECT_EQ(reader->text("headline"), before);
+        EXPECT_EQ(change_set->text("objects"), old_list);
+
+        c.then(*b, *reader);
+        for (Record* handle : {reader.get(), twin.get()})
+            EXPECT_EQ(handle->text("headline"), c.sees_commit ? headline : before);
+        EXPECT_EQ(change_set->text("objects"), old_list);  // another record: still as read
+        EXPECT_EQ(b->get_record("mx_change_set", cs->display_name())->text("objects"), cs->text("objects"));
+        if (reader->editing()) reader->revert();
+    }
+    EXPECT_EQ(b->get_record("defect", defect)->text("severity"), "low");
 }
 
 // Another live session's edit is waited for up to the database's edit wait:
@@ -149,18 +213,19 @@ TEST_F(EditFixture, ListFieldsAreLiveWhileEditedAndRefuseMissingValues) {
     EXPECT_NE(cs->delete_from_field("objects", v1->display_name()), "");  // deleted already
     EXPECT_EQ(reader->value("objects").items.size(), 2u);
     EXPECT_EQ(cs->commit(), "");
-    EXPECT_EQ(reader->value("objects").items, (std::vector<std::string>{v2->display_name()}));
+    EXPECT_EQ(b->get_record("mx_change_set", cs->display_name())->value("objects").items,
+              (std::vector<std::string>{v2->display_name()}));
 }
 
 // A commit writes only what an edit appended to a list, and rewrites the list
 // for any other edit; another session must read exactly the committed list
-// after each kind of edit.
+// after each kind of edit, and so must the committing handle once it reads
+// its values again.
 TEST_F(EditFixture, EveryKindOfListEditIsStoredExactly) {
     std::vector<std::string> v;
     for (int i = 0; i < 4; ++i) v.push_back(vob_object(*a)->display_name());
     auto cs = a->new_record("mx_change_set");
     EXPECT_EQ(cs->commit(), "");
-    auto reader = b->get_record("mx_change_set", cs->display_name());
     const std::vector<std::vector<std::string>> lists = {
         {v[0]},                      // first entry
         {v[0], v[1], v[2]},          // appended
@@ -176,7 +241,8 @@ TEST_F(EditFixture, EveryKindOfListEditIsStoredExactly) {
         a->edit(*cs, "Add");
         EXPECT_EQ(cs->set_field("objects", {true, "", list}), "");
         EXPECT_EQ(cs->commit(), "");
-        EXPECT_EQ(reader->value("objects").items, list);
+        EXPECT_EQ(b->get_record("mx_change_set", cs->display_name())->value("objects").items, list);
+        EXPECT_EQ(cs->value("objects").items, list);
     }
 }
 

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tavrel/store/database.h"
@@ -85,9 +87,20 @@ private:
     std::string id_;
     bool ended_ = false;
     std::map<std::int64_t, PendingEdit> edits_;
+    // Edits begun and ended, by record: values read before the last one may
+    // be older than what the record's edit starts from or left behind.
+    std::unordered_map<std::int64_t, std::uint64_t> edit_events_;
+    void count_edit_event(std::int64_t dbid) { ++edit_events_[dbid]; }
+    std::uint64_t edit_events(std::int64_t dbid) const;
 };
 
 // A handle to one record; it keeps its session alive.
+//
+// A handle reads its record's values once and answers later reads from them
+// (the one-value fields all at once, a list field when first asked for):
+// another session's commit shows only once they are read again, which
+// happens when this session puts the record under edit (under the edit lock,
+// so the values an edit starts from are current), commits or reverts.
 class Record {
 public:
     std::int64_t dbid() const { return dbid_; }
@@ -96,8 +109,8 @@ public:
     const std::shared_ptr<Session>& session() const { return session_; }
     bool editing() const;
 
-    // The current value (the edited one while under edit). Throws StoreError for an
-    // unknown field, a record that no longer exists, or an ended session.
+    // The value as read (the edited one while under edit). Throws StoreError for an
+    // unknown field or an ended session.
     FieldValue value(const std::string& field) const;
     // The value as text; a list's items joined by "\n".
     std::string text(const std::string& field) const;
@@ -121,13 +134,24 @@ public:
 
 private:
     friend class Session;
-    Record(std::shared_ptr<Session> session, std::int64_t dbid, std::string type, std::string display_name)
-        : session_(std::move(session)), dbid_(dbid), type_(std::move(type)), display_name_(std::move(display_name)) {}
+    // The values read, by field (a one-value field with no stored value has no entry).
+    using Values = std::map<std::string, FieldValue>;
+    struct Held {
+        std::uint64_t edit_events = 0;  // the session's count for the record when they were read
+        Values values;
+    };
+    Record(std::shared_ptr<Session> session, std::int64_t dbid, std::string type, std::string display_name,
+           std::optional<Held> held = std::nullopt)
+        : session_(std::move(session)), dbid_(dbid), type_(std::move(type)), display_name_(std::move(display_name)),
+          held_(std::move(held)) {}
+    // The values read; read again when this session began or ended an edit of the record since.
+    Values& held_values() const;
 
     std::shared_ptr<Session> session_;
     std::int64_t dbid_;
     std::string type_;
     std::string display_name_;
+    mutable std::optional<Held> held_;
 };
 
 }  // namespace tavrel
