@@ -214,29 +214,27 @@ std::vector<Association> Road::hyperlink_side() const {
     return side;
 }
 
+std::vector<Road::ChangeSetEntry> Road::change_set_entries(const std::string& request) {
+    // "change set <id>", then "<entry>\t<uuid>\t<oid>\t<name>" per entry
+    std::vector<ChangeSetEntry> entries;
+    for (const std::string& line : lines_of(must("tv", {"changeset", "defect", request}).out)) {
+        if (line.rfind("change set", 0) == 0) continue;
+        std::size_t a = line.find('\t'), b = line.find('\t', a + 1), c = line.find('\t', b + 1);
+        if (c == std::string::npos) throw std::runtime_error("tv changeset wrote '" + line + "'");
+        entries.push_back({line.substr(0, a), line.substr(b + 1, c - b - 1)});
+    }
+    return entries;
+}
+
 std::vector<Association> Road::change_set_side() const {
     std::vector<Association> side;
-    for (const std::string& request : requests_) {
-        // "change set <id>", then "<entry>\t<uuid>\t<oid>\t<name>" per entry
-        tvmx_test::RunResult r = must("tv", {"changeset", "defect", request});
-        for (const std::string& line : lines_of(r.out)) {
-            if (line.rfind("change set", 0) == 0) continue;
-            std::size_t a = line.find('\t'), b = line.find('\t', a + 1), c = line.find('\t', b + 1);
-            if (c == std::string::npos) throw std::runtime_error("tv changeset wrote '" + line + "'");
-            side.push_back({line.substr(b + 1, c - b - 1), request});
-        }
-    }
+    for (const std::string& request : requests_)
+        for (const ChangeSetEntry& entry : change_set_entries(request)) side.push_back({entry.oid, request});
     std::sort(side.begin(), side.end());
     return side;
 }
 
-int Road::version_records() const {
-    tvmx_test::RunResult r = must("tv", {"query", "mx_vob_object", "--columns", "dbid"});
-    int rows = 0;
-    for (const std::string& line : lines_of(r.out))
-        if (!line.empty()) ++rows;
-    return rows;
-}
+int Road::version_records() const { return int(version_record_ids().size()); }
 
 std::set<std::string> Road::version_record_ids() const {
     std::set<std::string> ids;
@@ -247,11 +245,8 @@ std::set<std::string> Road::version_record_ids() const {
 
 std::set<std::string> Road::version_records_outside_requests() const {
     std::set<std::string> outside = version_record_ids();
-    for (const std::string& request : requests_) {
-        // "change set <id>", then "<entry>\t<uuid>\t<oid>\t<name>" per entry
-        for (const std::string& line : lines_of(must("tv", {"changeset", "defect", request}).out))
-            if (line.rfind("change set", 0) != 0) outside.erase(line.substr(0, line.find('\t')));
-    }
+    for (const std::string& request : requests_)
+        for (const ChangeSetEntry& entry : change_set_entries(request)) outside.erase(entry.record);
     return outside;
 }
 

@@ -98,6 +98,13 @@ public:
 private:
     OpRun scripted(const std::string& program, const std::vector<std::string>& args, const std::string& script,
                    const std::map<std::string, std::string>& env = {});
+    // One entry of a request's change set: the version record it lists and
+    // that record's object id.
+    struct ChangeSetEntry {
+        std::string record;
+        std::string oid;
+    };
+    static std::vector<ChangeSetEntry> change_set_entries(const std::string& request);
 
     tvmx_test::TempHost host_;
     std::vector<std::string> requests_;
