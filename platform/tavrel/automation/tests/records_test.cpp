@@ -33,7 +33,7 @@ TEST_F(Records, AnEditExcludesAnotherProcessUntilItCommits) {
     tvmx_test::RunResult refused;
     {
         tvmx_test::ScopedEnv no_wait("TAVREL_EDIT_WAIT_MS", "0");  // refused at once, not after the wait
-    refused = tv({"modify", "defect", id, "modify", "headline=third"}, "", false);
+        refused = tv({"modify", "defect", id, "modify", "headline=third"}, "", false);
     }
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_NE(refused.err.find("being edited by admin"), std::string::npos) << refused.err;
