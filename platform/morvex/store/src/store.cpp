@@ -161,7 +161,7 @@ Vob& Store::vob_at(const std::filesystem::path& storage) {
 }
 
 Vob* Store::open_vob(const std::filesystem::path& storage) {
-    auto it = open_.find(storage.string());
+    auto it = open_.find(storage.native());   // the path's own text, no copy: asked on every platform call
     return it == open_.end() ? nullptr : it->second.get();
 }
 
