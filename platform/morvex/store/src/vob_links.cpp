@@ -50,6 +50,11 @@ HyperlinkRecord hyperlink_from_row(const sql::Stmt& s, int first) {
     return r;
 }
 
+void name_own_ends(HyperlinkRecord& r, const Uuid& replica) {
+    if (r.from.dbid && r.from.vob.is_null()) r.from.vob = replica;
+    if (r.to.dbid && r.to.vob.is_null()) r.to.vob = replica;
+}
+
 }  // namespace vob_detail
 
 namespace {
@@ -182,8 +187,7 @@ std::optional<HyperlinkRecord> Vob::hyperlink(Dbid dbid) {
     s.bind(1, dbid);
     if (!s.step()) return std::nullopt;
     HyperlinkRecord r = hyperlink_from_row(s, 0);
-    if (r.from.dbid && r.from.vob.is_null()) r.from.vob = info_.replica;
-    if (r.to.dbid && r.to.vob.is_null()) r.to.vob = info_.replica;
+    name_own_ends(r, info_.replica);
     hyperlinks_read_.put(db_->snapshot(), dbid, r);
     return r;
 }
@@ -242,8 +246,7 @@ std::vector<HyperlinkRecord> Vob::hyperlink_records_at(Dbid object_dbid, int sid
     std::vector<HyperlinkRecord> records;
     while (s.step()) {
         HyperlinkRecord r = hyperlink_from_row(s, 0);
-        if (r.from.dbid && r.from.vob.is_null()) r.from.vob = info_.replica;
-        if (r.to.dbid && r.to.vob.is_null()) r.to.vob = info_.replica;
+        name_own_ends(r, info_.replica);
         records.push_back(std::move(r));
     }
     return records;
@@ -540,8 +543,7 @@ void Vob::read_ahead_element(Dbid element) {
             name = type_names.emplace(r.type, type->name).first;
         }
         r.type_name = name->second;
-        if (r.from.dbid && r.from.vob.is_null()) r.from.vob = info_.replica;
-        if (r.to.dbid && r.to.vob.is_null()) r.to.vob = info_.replica;
+        name_own_ends(r, info_.replica);
         links.push_back(std::move(r));
     }
     keep_links();

@@ -108,8 +108,7 @@ void Vob::read_ahead_hyperlinks(Dbid type, Dbid after, int count) {
             HyperlinkRecord link = hyperlink_from_row(s, kLink);
             link.type_name = type_object->name;
             const Dbid from = link.from.vob.is_null() ? link.from.dbid : 0;
-            if (link.from.dbid && link.from.vob.is_null()) link.from.vob = info_.replica;
-            if (link.to.dbid && link.to.vob.is_null()) link.to.vob = info_.replica;
+            name_own_ends(link, info_.replica);
             objects_read_.put(now, link.dbid, object_from_row(s, kLinkObject));
             creation(link.dbid, kLinkCreation);
             if (from) {

@@ -129,5 +129,8 @@ ElementRecord read_element(const sql::Stmt& s, int first = 0);
 VersionRecord read_version(const sql::Stmt& s, int first = 0);
 EventRecord event_from_row(const sql::Stmt& s, int first = 0);
 HyperlinkRecord hyperlink_from_row(const sql::Stmt& s, int first);
+// A hyperlink's rows keep the ends in this VOB without a VOB id; its record
+// names the VOB (`replica`) at every end that is an object.
+void name_own_ends(HyperlinkRecord& r, const Uuid& replica);
 
 }  // namespace morvex::vob_detail
