@@ -146,8 +146,7 @@ private:
         if (base == 0 && base_selector.kind != Selector::Kind::Label) return 0;
         // The element's versions in one query, each with its predecessor; the
         // walks follow them, found by a binary search in dbid order.
-        std::vector<std::pair<Dbid, Dbid>> predecessors = vob.predecessors(e.dbid);
-        std::sort(predecessors.begin(), predecessors.end());
+        const std::vector<std::pair<Dbid, Dbid>> predecessors = vob.predecessors(e.dbid);
         auto predecessor = [&](Dbid v) -> std::optional<Dbid> {
             auto it = std::lower_bound(predecessors.begin(), predecessors.end(), v,
                                        [](const std::pair<Dbid, Dbid>& p, Dbid dbid) { return p.first < dbid; });

@@ -254,7 +254,8 @@ std::vector<VersionRecord> Vob::versions(Dbid element_dbid) {
 }
 
 std::vector<std::pair<Dbid, Dbid>> Vob::predecessors(Dbid element_dbid) {
-    sql::Stmt s(*db_, "SELECT dbid, predecessor FROM versions WHERE element = ?1");
+    // In the order of the element index, which holds both: no sort.
+    sql::Stmt s(*db_, "SELECT dbid, predecessor FROM versions WHERE element = ?1 ORDER BY dbid");
     s.bind(1, element_dbid);
     std::vector<std::pair<Dbid, Dbid>> out;
     while (s.step()) out.emplace_back(s.int64(0), s.int64(1));

@@ -70,6 +70,7 @@ TEST_F(StoreTest, ElementsBranchesVersionsAndLabels) {
     auto one = *v.find_version(a, "\\main\\1");
     auto zero = *v.find_version(a, "\\main\\0");
     auto links = v.predecessors(a);
+    EXPECT_TRUE(std::is_sorted(links.begin(), links.end())) << "in dbid order";
     std::sort(links.begin(), links.end());
     EXPECT_EQ(links, (std::vector<std::pair<Dbid, Dbid>>{{zero.dbid, 0}, {one.dbid, zero.dbid}, {two, one.dbid}}));
 

@@ -141,7 +141,7 @@ public:
     // --- versions ---
     std::optional<VersionRecord> version(Dbid dbid);
     std::vector<VersionRecord> versions(Dbid element);             // by branch, then number
-    // Every version of the element with its predecessor (0 for \main\0).
+    // Every version of the element with its predecessor (0 for \main\0), in dbid order.
     std::vector<std::pair<Dbid, Dbid>> predecessors(Dbid element);
     std::vector<VersionRecord> versions_on_branch(Dbid branch);    // by number, checkout last
     std::optional<VersionRecord> latest(Dbid branch);              // highest checked-in number
