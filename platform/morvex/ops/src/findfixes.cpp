@@ -150,8 +150,9 @@ private:
         auto predecessor = [&](Dbid v) -> std::optional<Dbid> {
             auto it = std::lower_bound(predecessors.begin(), predecessors.end(), v,
                                        [](const std::pair<Dbid, Dbid>& p, Dbid dbid) { return p.first < dbid; });
+            // The walks start at versions of the element, and a predecessor
+            // is one of its versions: none is looked for anywhere else.
             if (it != predecessors.end() && it->first == v) return it->second;
-            if (auto record = vob.version(v)) return record->predecessor;
             return std::nullopt;
         };
         std::set<Dbid> stops;   // B and its ancestors
