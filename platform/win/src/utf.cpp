@@ -8,14 +8,21 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void append_utf16(std::u16string& out, char32_t cp) {
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(cp));
+// Writes the one or two UTF-16 units of `cp` at `out`; gives how many.
+std::size_t put_utf16(char16_t* out, char32_t cp) {
+    if (cp < 0x10000) {
+        out[0] = static_cast<char16_t>(cp);
+        return 1;
     }
+    cp -= 0x10000;
+    out[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
+    out[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    return 2;
+}
+
+void append_utf16(std::u16string& out, char32_t cp) {
+    char16_t units[2];
+    out.append(units, put_utf16(units, cp));
 }
 
 void append_utf8(std::string& out, char32_t cp) {
@@ -98,14 +105,7 @@ std::u16string utf8_to_utf16(std::string_view text, bool* valid) {
             ++i;
             continue;
         }
-        char32_t cp = decode_utf8(text, i, ok);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out[n++] = static_cast<char16_t>(0xD800 + (cp >> 10));
-            out[n++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out[n++] = static_cast<char16_t>(cp);
-        }
+        n += put_utf16(&out[n], decode_utf8(text, i, ok));
     }
     out.resize(n);
     if (valid) *valid = ok;
