@@ -75,16 +75,23 @@ public:
             while (pos < length_ && !is_start(pos)) ++pos;
             return pos;
         }
-        if (pos < walked_) walked_ = 0;
+        if (pos < walked_) {
+            // Inside the character the walk last stepped over: its end is next.
+            if (pos > stepped_from_) return walked_;
+            walked_ = stepped_from_ = 0;
+        }
         // The last byte below 0x30 before `pos` ends a character: start there
         // instead of walking the stretch before it.
         for (std::size_t k = pos; k > walked_; --k) {
             if (static_cast<unsigned char>(text_[k - 1]) < 0x30) {
-                walked_ = k;
+                walked_ = stepped_from_ = k;
                 break;
             }
         }
-        while (walked_ < pos) walked_ += width(walked_);
+        while (walked_ < pos) {
+            stepped_from_ = walked_;
+            walked_ += width(walked_);
+        }
         return walked_ < length_ ? walked_ : length_;
     }
 
@@ -99,7 +106,10 @@ private:
     const char* text_;
     std::size_t length_;
     CodePage page_;
-    std::size_t walked_ = 0;   // other multibyte code pages: a start the walk reached
+    // Other multibyte code pages: a start the walk reached, and the start it
+    // last stepped from (no character starts between the two).
+    std::size_t walked_ = 0;
+    std::size_t stepped_from_ = 0;
 };
 
 // The characters of a set, split as the code page splits them.

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -118,6 +119,11 @@ std::vector<std::string> fragments_for(const std::string& code_page) {
     } else if (code_page == "GBK") {
         // Second bytes in the ASCII range ("a", "b") and above it; a lone lead.
         for (const char* p : {"\x81" "a", "\x81" "b", "\xB0\xA1", "\xC4\xE3", "\x81"}) fragments.emplace_back(p);
+    } else if (code_page == "GB18030") {
+        // Four-byte characters (their second and fourth bytes are digits), a
+        // two-byte one, and pieces of a four-byte one.
+        for (const char* p : {"\x81\x30\x81\x30", "\x90\x30\x81\x30", "\xB0\xA1", "0", "\x81\x30", "\x81"})
+            fragments.emplace_back(p);
     } else {
         for (const char* p : {"\xE4", "\xA4"}) fragments.emplace_back(p);
     }
@@ -185,29 +191,59 @@ TEST(CountedSearches, AgreeWithAWalkFromTheStart) {
     }
 }
 
-// A double-byte code page is built for the test from the system's
-// definitions; without them the test has nothing to run on.
-TEST(CountedSearches, AgreeWithAWalkFromTheStartInADoubleByteCodePage) {
+// Builds a code page from the system's definitions of `charmap` and selects
+// it while `run` runs; false when there are no definitions to build from.
+template <class Run>
+bool with_built_code_page(const std::string& charmap, Run run) {
     char folder[] = "/tmp/tvmx-locale-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string command =
-        std::string("localedef -c -i POSIX -f GBK ") + folder + "/test.GBK >/dev/null 2>&1";
+    if (!mkdtemp(folder)) return false;
+    const std::string name = "test." + charmap;
+    const std::string command = "localedef -c -i POSIX -f " + charmap + " " + folder + "/" + name + " >/dev/null 2>&1";
     const int built = std::system(command.c_str());
     (void)built;   // warnings give a non-zero status; the folder tells
-    const bool have = std::filesystem::exists(std::string(folder) + "/test.GBK/LC_CTYPE");
+    const bool have = std::filesystem::exists(std::string(folder) + "/" + name + "/LC_CTYPE");
     if (have) {
         const char* old = std::getenv("LOCPATH");
         const std::string saved = old ? old : "";
         setenv("LOCPATH", folder, 1);
         {
-            CodePageScope scope("test.GBK");
-            if (scope.selected()) compare_with_reference("GBK");
-            EXPECT_TRUE(scope.selected());
+            CodePageScope scope(name.c_str());
+            EXPECT_TRUE(scope.selected()) << name;
+            if (scope.selected()) run();
         }
         if (old) setenv("LOCPATH", saved.c_str(), 1); else unsetenv("LOCPATH");
     }
     std::filesystem::remove_all(folder);
-    if (!have) GTEST_SKIP() << "no GBK definitions to build a code page from";
+    return have;
+}
+
+// A double-byte code page is built for the test from the system's
+// definitions; without them the test has nothing to run on.
+TEST(CountedSearches, AgreeWithAWalkFromTheStartInADoubleByteCodePage) {
+    if (!with_built_code_page("GBK", [] { compare_with_reference("GBK"); }))
+        GTEST_SKIP() << "no GBK definitions to build a code page from";
+}
+
+// A code page of characters up to four bytes long, whose bytes inside a
+// character include digits: hits that start inside a character come one
+// after another within it, and each search still takes one pass over a long
+// text of them (walked from the start for each such hit, it takes minutes).
+TEST(CountedSearches, AgreeWithAWalkFromTheStartInAFourByteCodePage) {
+    const bool built = with_built_code_page("GB18030", [] {
+        compare_with_reference("GB18030");
+        std::string text;
+        for (int i = 0; i < 1 << 16; ++i) text += "\x81\x30\x81\x30";   // 256 KB
+        const std::size_t end = text.size();
+        text += "0\x81";   // the only place where the needle starts a character
+        const auto started = std::chrono::steady_clock::now();
+        for (const std::string& needle : {std::string("0\x81"), std::string("\x30\x81\x30")}) {
+            const std::size_t expected = needle.size() == 2 ? end : kNone;
+            EXPECT_EQ(find_str(text, 0, needle), expected) << needle.size();
+            EXPECT_EQ(rfind_str(text, kNone, needle), expected) << needle.size();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    });
+    if (!built) GTEST_SKIP() << "no GB18030 definitions to build a code page from";
 }
 
 // Many places where the needle nearly matches: the forward search gives up
