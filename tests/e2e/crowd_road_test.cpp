@@ -2,6 +2,8 @@
 // same request: each checks out, checks in and unchecks out elements of its
 // own, every dialog answered by script. No run may fail, and afterwards the
 // VOB and the tracker must hold exactly the same associations.
+#include <cstdlib>
+#include <map>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -32,6 +34,16 @@ constexpr Step kDay[] = {
 
 std::string element(int developer, char which) { return std::string(1, which) + std::to_string(developer) + ".c"; }
 
+// The sanitizer's leak check stops a process's threads from a tracer at its
+// exit, and that tracer now and then crashes itself when many processes exit
+// at once, failing a run that did its work. The programs' leaks are checked
+// by the other whole-system tests, one process at a time; here the crowd is
+// what is tried.
+std::map<std::string, std::string> crowd_environment() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {{"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}};
+}
+
 TEST(CrowdRoad, EightDevelopersOnOneRequestLeaveBothSidesAgreeing) {
     Road road;
     road.apply_policy({.checkout = 1, .checkin = 1});
@@ -41,6 +53,7 @@ TEST(CrowdRoad, EightDevelopersOnOneRequestLeaveBothSidesAgreeing) {
     road.add_elements(names);
     const std::string request = road.requests()[0];
 
+    const std::map<std::string, std::string> env = crowd_environment();
     std::vector<std::vector<std::string>> failures(kDevelopers);
     std::vector<std::thread> developers;
     for (int d = 0; d < kDevelopers; ++d)
@@ -49,7 +62,7 @@ TEST(CrowdRoad, EightDevelopersOnOneRequestLeaveBothSidesAgreeing) {
                 std::string script;
                 if (step.request > 0) script = dialog_answer({request}, {}, "OK");
                 if (step.request < 0) script = dialog_answer({}, {request}, "OK");
-                OpRun run = road.op(step.op, {element(d, step.element)}, script);
+                OpRun run = road.op_with_env(step.op, {element(d, step.element)}, script, env);
                 if (run.result.exit_code != 0 || !run.boxes().empty())
                     failures[d].push_back(std::string(step.op) + " " + element(d, step.element) + ": " +
                                           run.result.out + run.result.err + run.ui_log);
