@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "qt/qt_application.h"
 #include "qt/qt_mirror.h"
 #include "ui/app.h"
 #include "ui/backend.h"
@@ -18,21 +19,9 @@ namespace ui::qt {
 
 namespace {
 
-// The application lives as long as the process (Qt does not restart
-// cleanly); the module is never unloaded, so this stays reachable.
-QApplication* g_app = nullptr;
-
 class QtBackend : public Backend {
 public:
-    QtBackend() {
-        if (!QApplication::instance()) {
-            // Qt keeps references to argc and argv for the application's life.
-            static int argc = 1;
-            static std::string name = AfxGetAppName();
-            static char* argv[] = {name.data(), nullptr};
-            g_app = new QApplication(argc, argv);
-        }
-    }
+    QtBackend() { ensure_application(false); }
 
     const char* name() const override { return "qt"; }
 

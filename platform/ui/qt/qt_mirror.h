@@ -40,6 +40,9 @@ public:
     void model_changed(CWnd& w, Change what);
     // Copies every pending change into the widgets now.
     void flush();
+    // From now on the widgets only show the model: what happens to them
+    // (focus, clicks, typing) is not passed on, as while syncing.
+    void ignore_input() { syncing_ = true; }
     QWidget* widget_of(const CWnd& w) const { return widgets_.value(&w, nullptr); }
 
 protected:

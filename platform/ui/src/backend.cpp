@@ -77,8 +77,19 @@ Backend* current_backend() {
 }
 
 using CreateBackendFn = Backend* (*)();
+using DrawPictureFn = bool (*)(CWnd& window, const char* path, std::string& error);
 
-std::unique_ptr<Backend> load_qt_backend(std::string* error) {
+namespace {
+
+// The Qt module, opened once: it stays loaded for the rest of the process
+// (Qt does not unload cleanly). nullptr with `error` set when it cannot be.
+void* open_qt_module(std::string& path_opened, std::string* error) {
+    static void* handle = nullptr;
+    static std::string opened;
+    if (handle) {
+        path_opened = opened;
+        return handle;
+    }
     std::string tried;
     for (const auto& path : qt_module_candidates()) {
         std::error_code ec;
@@ -86,27 +97,50 @@ std::unique_ptr<Backend> load_qt_backend(std::string* error) {
             tried += " " + path.string();
             continue;
         }
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             if (error) *error = "cannot load the window module " + path.string() + ": " + ::dlerror();
             return nullptr;
         }
-        // The module stays loaded for the rest of the process: Qt does not unload cleanly.
-        auto create = reinterpret_cast<CreateBackendFn>(::dlsym(handle, "tvmx_ui_qt_create_backend"));
-        if (!create) {
-            if (error) *error = "the window module " + path.string() + " has no tvmx_ui_qt_create_backend";
-            return nullptr;
-        }
-        Backend* b = create();
-        if (!b) {
-            if (error) *error = "the window module " + path.string() + " could not start Qt";
-            return nullptr;
-        }
-        state().qt_loaded = true;
-        return std::unique_ptr<Backend>(b);
+        opened = path_opened = path.string();
+        return handle;
     }
     if (error) *error = "cannot find the window module libtvmx_ui_qt.so (looked at" + tried + ")";
     return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> load_qt_backend(std::string* error) {
+    std::string path;
+    void* handle = open_qt_module(path, error);
+    if (!handle) return nullptr;
+    auto create = reinterpret_cast<CreateBackendFn>(::dlsym(handle, "tvmx_ui_qt_create_backend"));
+    if (!create) {
+        if (error) *error = "the window module " + path + " has no tvmx_ui_qt_create_backend";
+        return nullptr;
+    }
+    Backend* b = create();
+    if (!b) {
+        if (error) *error = "the window module " + path + " could not start Qt";
+        return nullptr;
+    }
+    state().qt_loaded = true;
+    return std::unique_ptr<Backend>(b);
+}
+
+bool draw_window_picture(CWnd& window, const std::string& path, std::string* error) {
+    std::string module;
+    std::string why;
+    void* handle = open_qt_module(module, &why);
+    if (handle) {
+        state().qt_loaded = true;
+        auto draw = reinterpret_cast<DrawPictureFn>(::dlsym(handle, "tvmx_ui_qt_draw_picture"));
+        if (!draw) why = "the window module " + module + " has no tvmx_ui_qt_draw_picture";
+        else if (draw(window, path.c_str(), why)) return true;
+    }
+    if (error) *error = why;
+    return false;
 }
 
 bool qt_backend_loaded() { return state().qt_loaded; }

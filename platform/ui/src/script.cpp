@@ -106,6 +106,10 @@ bool parse_script_text(const std::string& text, const std::string& path, Script&
         } else if (sl.verb == "file") {
             sl.value = unquote(rest);
             if (sl.value.empty()) return fail("file needs a path (nofile cancels the dialog)");
+        } else if (sl.verb == "picture") {
+            sl.value = unquote(rest);
+            if (sl.value.empty() || sl.value.find('/') != std::string::npos)
+                return fail("picture needs a file name (without /) for the picture");
         } else if (sl.verb == "nofile" || sl.verb == "end") {
             if (!rest.empty()) return fail(sl.verb + " takes nothing after it");
         } else {

@@ -8,7 +8,7 @@ namespace ui::detail {
 
 struct ScriptLine {
     int number = 0;       // 1-based line number in the file
-    std::string verb;     // window, page, set, check, ..., end, answer, file, nofile
+    std::string verb;     // window, page, set, check, ..., picture, end, answer, file, nofile
     std::string id;       // control id or button name, when the verb takes one
     std::string value;    // the rest of the line (surrounding double quotes removed)
     int flag = -1;        // check / checkitem: 0 or 1

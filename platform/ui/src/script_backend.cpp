@@ -1,7 +1,8 @@
 // The script backend: every modal window, box and file dialog takes its
 // answers from the script, in the order the program shows them.
-#include <filesystem>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <sstream>
 
 #include "src/list_helpers.h"
@@ -352,7 +353,23 @@ private:
             sheet.user_select_tab(index);
         } else if (v == "press") {
             press(line, window);
+        } else if (v == "picture") {
+            picture(line, window);
         }
+    }
+
+    // Without TVMX_UI_PICTURES a picture is only the action line in the log,
+    // so a script with pictures runs anywhere.
+    static void picture(const ScriptLine& line, CWnd& window) {
+        const char* folder = std::getenv("TVMX_UI_PICTURES");
+        if (!folder || !*folder) return;
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) throw ActionError{"cannot make the picture folder " + std::string(folder) + " (TVMX_UI_PICTURES): " +
+                                  ec.message()};
+        std::string why;
+        std::string path = (std::filesystem::path(folder) / (line.value + ".png")).string();
+        if (!draw_window_picture(window, path, &why)) throw ActionError{why};
     }
 
     void press(const ScriptLine& line, CWnd& window) {

@@ -1,6 +1,9 @@
 // Whole programs in scripted mode and without a display.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "tvmx_test/png.h"
 #include "tvmx_test/run_program.h"
 #include "tvmx_test/temp_host.h"
 #include "ui/backend.h"
@@ -54,4 +57,73 @@ TEST(ScriptedProgram, AnsweredRunAndRunOutOfAnswers) {
     auto bad = tvmx_test::run("tvmx_ui_demo", {"box"}, opts);
     EXPECT_EQ(bad.exit_code, ui::kUiFailureExitCode);
     EXPECT_NE(bad.err.find(script + ":2: unknown word \"bogus\""), std::string::npos) << bad.err;
+}
+
+TEST(ScriptedProgram, PicturesAreDrawnOnlyIntoTheNamedFolder) {
+    tvmx_test::TempHost host;
+    tvmx_test::TempDir dir;
+    std::string script = (dir.path() / "answers").string();
+    std::string log = (dir.path() / "log").string();
+    // A picture of each page of the wizard as it stands when the word comes.
+    tvmx_test::write_file(script,
+                          "window \"Sample Wizard\"\n  set 1101 Ann\n  picture name page\n  press Next\n"
+                          "  picture kind\n  press Cancel\n");
+    std::string blocked = (dir.path() / "a-file").string();
+    tvmx_test::write_file(blocked, "not a folder");
+    struct Case {
+        const char* name;
+        std::string folder;   // TVMX_UI_PICTURES; empty: not set
+        int exit_code;
+        bool drawn;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"a folder made on demand", (dir.path() / "pictures" / "wizard").string(), 0, true, nullptr},
+        {"no folder named", "", 0, false, nullptr},
+        {"a folder that cannot be made", blocked + "/pictures", ui::kUiFailureExitCode, false,
+         "cannot make the picture folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(log);
+        auto opts = headless();
+        opts.env["TVMX_UI_SCRIPT"] = script;
+        opts.env["TVMX_UI_LOG"] = log;
+        if (!c.folder.empty()) opts.env["TVMX_UI_PICTURES"] = c.folder;
+        else opts.unset_env.push_back("TVMX_UI_PICTURES");
+        auto run = tvmx_test::run("tvmx_ui_demo", {"wizard"}, opts);
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+        std::string logged = tvmx_test::read_file(log);
+        EXPECT_NE(logged.find("action picture name page\n"), std::string::npos) << logged;
+        if (c.exit_code == 0) {
+            EXPECT_EQ(run.out, "result 2 name Ann\n");
+            EXPECT_NE(logged.find("action picture kind\n"), std::string::npos) << logged;
+        }
+        // Nothing is drawn anywhere else, and nothing at all when a run has no folder.
+        std::vector<std::string> drawn;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+            if (entry.path().extension() == ".png") drawn.push_back(entry.path().string());
+        EXPECT_EQ(drawn.size(), c.drawn ? 2u : 0u);
+        for (const char* name : {"name page.png", "kind.png"}) {
+            if (!c.drawn) break;
+            std::string path = (std::filesystem::path(c.folder) / name).string();
+            auto size = tvmx_test::png_size(path);
+            ASSERT_TRUE(size) << path;
+            EXPECT_GT(size->width, 100u);
+            EXPECT_GT(size->height, 100u);
+            std::filesystem::remove(path);
+        }
+        if (c.error) {
+            std::string message = std::string("tvmx ui: ") + script + ":3: " + c.error + " " + c.folder;
+            EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+            EXPECT_NE(logged.find(std::string("failure \"") + script + ":3: " + c.error), std::string::npos) << logged;
+        }
+    }
+    // A picture's name is a file name in the folder, refused when the script is read.
+    for (const char* text : {"window *\n  picture\n", "window *\n  picture ../up\n"}) {
+        tvmx_test::write_file(script, text);
+        std::string error;
+        EXPECT_EQ(ui::make_script_backend(script, &error), nullptr) << text;
+        EXPECT_NE(error.find(":2: picture needs a file name"), std::string::npos) << error;
+    }
 }

@@ -88,6 +88,10 @@ std::unique_ptr<Backend> make_script_backend(const std::string& script_path, std
 std::unique_ptr<Backend> load_qt_backend(std::string* error);
 // True when the Qt module is loaded in this process.
 bool qt_backend_loaded();
+// Draws `window` as the Qt backend shows it (a sheet at its active page)
+// into the PNG file `path`, on Qt's offscreen platform, loading the Qt
+// module if needed; false with `error` set when it cannot be drawn or written.
+bool draw_window_picture(CWnd& window, const std::string& path, std::string* error);
 
 // The failure path (see above).
 void report_failure(const std::string& message);
