@@ -1,8 +1,13 @@
 #include "src/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -121,14 +126,45 @@ bool parse_script_text(const std::string& text, const std::string& path, Script&
 }
 
 bool load_script(const std::string& path, Script& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the answer script " + path + " (TVMX_UI_SCRIPT)";
+    const std::string what = "the answer script " + path + " (TVMX_UI_SCRIPT)";
+    // Non-blocking, so that a FIFO without a writer is refused instead of
+    // waiting for one; only a regular file of bounded size is read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read " + what + ": " + std::strerror(errno);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_script_text(text.str(), path, out, error);
+    struct stat st {};
+    std::string text;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) {
+        error = "cannot read " + what + ": " + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        error = what + " is not a regular file";
+        ok = false;
+    } else if (st.st_size > kMaxScriptBytes) {
+        error = what + " is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+        ok = false;
+    }
+    // The file may grow while it is read: never more than the limit is taken.
+    char buffer[65536];
+    while (ok) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "cannot read " + what + ": " + std::strerror(errno);
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else if (text.size() + std::size_t(n) > std::size_t(kMaxScriptBytes)) {
+            error = what + " is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+            ok = false;
+        } else {
+            text.append(buffer, std::size_t(n));
+        }
+    }
+    ::close(fd);
+    return ok && parse_script_text(text, path, out, error);
 }
 
 }  // namespace ui::detail

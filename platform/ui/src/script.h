@@ -20,6 +20,10 @@ struct Script {
     std::vector<ScriptLine> lines;
 };
 
+// An answer script is a few hundred lines; a larger file is refused rather
+// than read into memory.
+constexpr long kMaxScriptBytes = 16L * 1024 * 1024;
+
 // Reads and parses a script; false with `error` naming the file and line.
 bool parse_script_text(const std::string& text, const std::string& path, Script& out, std::string& error);
 bool load_script(const std::string& path, Script& out, std::string& error);

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -25,15 +27,39 @@ struct PendingLines {
 };
 thread_local PendingLines pending;
 
+// The log that failed to open: the failure is reported once, and the report
+// itself is not sent to that log again.
+thread_local std::string unusable_log;
+
+// Opens the log without waiting: a FIFO that nobody reads, or any other log
+// that cannot be opened at once, ends the scripted run instead of hanging it.
+int open_log(const char* path) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        const int err = errno;
+        unusable_log = path;
+        std::string why = (err == ENXIO || err == EAGAIN || err == EWOULDBLOCK)
+                              ? "it cannot be opened without blocking (nothing reads it)"
+                              : std::strerror(err);
+        report_failure("cannot write the log " + std::string(path) + " (TVMX_UI_LOG): " + why);
+        return -1;
+    }
+    // Once open, lines are written whole: a reader that is there is waited for.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 void append_to_log(const std::string& text) {
     const char* path = std::getenv("TVMX_UI_LOG");
-    if (!path || !*path || text.empty()) return;
+    if (!path || !*path || text.empty() || unusable_log == path) return;
     // One write with O_APPEND: lines of several processes do not mix.
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    int fd = open_log(path);
     if (fd < 0) return;
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += std::size_t(n);
     }

@@ -1,4 +1,8 @@
 // Whole programs in scripted mode and without a display.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -126,4 +130,56 @@ TEST(ScriptedProgram, PicturesAreDrawnOnlyIntoTheNamedFolder) {
         EXPECT_EQ(ui::make_script_backend(script, &error), nullptr) << text;
         EXPECT_NE(error.find(":2: picture needs a file name"), std::string::npos) << error;
     }
+}
+
+// A script or log that is not an ordinary file ends the run at once with a
+// clear message, rather than waiting on a FIFO or reading without end.
+TEST(ScriptedProgram, ScriptsAndLogsThatWouldHangOrFloodEndTheRun) {
+    tvmx_test::TempHost host;
+    tvmx_test::TempDir dir;
+    const std::string answers = (dir.path() / "answers").string();
+    const std::string fifo = (dir.path() / "fifo").string();
+    const std::string huge = (dir.path() / "huge").string();
+    const std::string log = (dir.path() / "log").string();
+    tvmx_test::write_file(answers, "answer YES\n");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    tvmx_test::write_file(huge, "window *\n");
+    ASSERT_EQ(::truncate(huge.c_str(), 64L * 1024 * 1024), 0);   // sparse: costs no disk
+
+    struct Case {
+        std::string script, log, expected_err;
+    };
+    const std::vector<Case> cases = {
+        {fifo, log, "the answer script " + fifo + " (TVMX_UI_SCRIPT) is not a regular file"},
+        {"/dev/zero", log, "the answer script /dev/zero (TVMX_UI_SCRIPT) is not a regular file"},
+        {dir.path().string(), log, "(TVMX_UI_SCRIPT) is not a regular file"},
+        {huge, log, "the answer script " + huge + " (TVMX_UI_SCRIPT) is larger than 16777216 bytes"},
+        {answers, fifo, "cannot write the log " + fifo + " (TVMX_UI_LOG): it cannot be opened without blocking"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script + " / " + c.log);
+        auto opts = headless();
+        opts.env["TVMX_UI_SCRIPT"] = c.script;
+        opts.env["TVMX_UI_LOG"] = c.log;
+        // A run that hangs is killed, so that the case fails instead of the whole test.
+        auto r = tvmx_test::run("/usr/bin/timeout", {"-s", "KILL", "60", tvmx_test::bin_path("tvmx_ui_demo"), "box"},
+                                opts);
+        EXPECT_EQ(r.exit_code, ui::kUiFailureExitCode) << r.err;
+        EXPECT_NE(r.err.find("tvmx ui: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.expected_err), std::string::npos) << r.err;
+    }
+    // The refused script's failure is still recorded in a log that works.
+    EXPECT_NE(tvmx_test::read_file(log).find("failure \"the answer script /dev/zero"), std::string::npos);
+    // A log FIFO that a reader holds open takes the lines as a file does.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto opts = headless();
+    opts.env["TVMX_UI_SCRIPT"] = answers;
+    opts.env["TVMX_UI_LOG"] = fifo;
+    auto r = tvmx_test::run("tvmx_ui_demo", {"box"}, opts);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    char buffer[4096];
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    ::close(reader);
+    EXPECT_NE(std::string(buffer, n > 0 ? std::size_t(n) : 0).find("box \""), std::string::npos);
 }
