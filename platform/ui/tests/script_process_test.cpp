@@ -86,7 +86,11 @@ TEST(ScriptedProgram, PicturesAreDrawnOnlyIntoTheNamedFolder) {
         {"no folder named", "", 0, false, nullptr},
         {"a folder that cannot be made", blocked + "/pictures", ui::kUiFailureExitCode, false,
          "cannot make the picture folder"},
+        {"a picture that cannot be written", (dir.path() / "taken").string(), ui::kUiFailureExitCode, false,
+         "cannot write the picture"},
     };
+    // A folder where the first picture's file would go.
+    std::filesystem::create_directories(dir.path() / "taken" / "name page.png");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(log);
@@ -106,7 +110,7 @@ TEST(ScriptedProgram, PicturesAreDrawnOnlyIntoTheNamedFolder) {
         // Nothing is drawn anywhere else, and nothing at all when a run has no folder.
         std::vector<std::string> drawn;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
-            if (entry.path().extension() == ".png") drawn.push_back(entry.path().string());
+            if (entry.is_regular_file() && entry.path().extension() == ".png") drawn.push_back(entry.path().string());
         EXPECT_EQ(drawn.size(), c.drawn ? 2u : 0u);
         for (const char* name : {"name page.png", "kind.png"}) {
             if (!c.drawn) break;
