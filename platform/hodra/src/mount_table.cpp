@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "win/host.h"
+#include "win/host_files.h"
 
 namespace hodra {
 
@@ -154,8 +155,9 @@ MountTable::MountTable() : MountTable(win::host_root()) {}
 
 MountTable::MountTable(const std::filesystem::path& host_root) : impl_(std::make_unique<Impl>()) {
     std::error_code ec;
-    std::filesystem::create_directories(host_root / "hodra", ec);
+    win::make_host_folders(host_root / "hodra", ec);
     impl_->file = (host_root / "hodra" / "mounts.db").string();
+    win::prepare_store_file(impl_->file);
     if (sqlite3_open_v2(impl_->file.c_str(), &impl_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
         std::string why = impl_->db ? sqlite3_errmsg(impl_->db) : "cannot open";

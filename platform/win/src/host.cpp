@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "win/host_files.h"
 #include "win/process.h"
 #include "win/text.h"
 
@@ -56,7 +57,7 @@ std::filesystem::path host_root() {
 
 std::filesystem::path ensure_host_root() {
     std::filesystem::path root = host_root();
-    std::filesystem::create_directories(root);
+    make_host_folders(root);
     return root;
 }
 

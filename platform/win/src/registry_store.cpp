@@ -10,6 +10,7 @@
 #include "sqlite_util.h"
 #include "text_internal.h"
 #include "win/host.h"
+#include "win/host_files.h"
 #include "win/text.h"
 
 namespace win::reg {
@@ -76,11 +77,12 @@ bool Store::open(const std::string& path) {
         return false;
     }
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    make_host_folders(std::filesystem::path(path).parent_path(), ec);
     if (ec) {
         last_error_ = "cannot create the host folder: " + ec.message();
         return false;
     }
+    prepare_store_file(path);
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);

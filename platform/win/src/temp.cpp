@@ -10,6 +10,7 @@
 #include <random>
 
 #include "win/host.h"
+#include "win/host_files.h"
 #include "win/process.h"
 #include "win/text.h"
 
@@ -81,10 +82,11 @@ std::string temp_path_text() {
 std::filesystem::path private_temp_dir(std::error_code& ec) {
     ec.clear();
     std::filesystem::path host = host_root();
-    std::filesystem::create_directories(host, ec);
+    make_host_folders(host, ec);
     if (ec) return {};
     std::filesystem::path shared = host / "tmp";
-    if (!make_folder(shared, 01777, ec)) return {};
+    make_shared_host_folder(shared, ec);
+    if (ec) return {};
     struct stat st {};
     if (::lstat(shared.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         ec = std::make_error_code(S_ISLNK(st.st_mode) ? std::errc::too_many_symbolic_link_levels

@@ -31,7 +31,8 @@ TEST(Temp, PrivateFolderAndCounts) {
     ASSERT_FALSE(ec) << ec.message();
     EXPECT_EQ(dir, host.root() / "tmp" / win::current_user_name());
     EXPECT_EQ(mode_of(dir), 0700u);
-    EXPECT_EQ(mode_of(host.root() / "tmp"), 01777u);
+    // Shared by the host's users as /tmp is, but never writable by others.
+    EXPECT_EQ(mode_of(host.root() / "tmp") & (S_ISVTX | S_IWOTH), static_cast<mode_t>(S_ISVTX));
 
     std::string expected = dir.string() + "/";
     DWORD needed = GetTempPathA(0, nullptr);

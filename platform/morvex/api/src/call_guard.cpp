@@ -2,7 +2,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include "morvex/imsg.h"
 #include "morvex/ks.h"
 #include "morvex/testing.h"
+#include "win/host_files.h"
 
 namespace morvex::api {
 
@@ -90,10 +90,7 @@ int enter_call(const char* name) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     if (s.recording) s.calls.emplace_back(name);
-    if (!s.log_file.empty()) {
-        std::ofstream out(s.log_file, std::ios::app);
-        out << name << '\n';
-    }
+    if (!s.log_file.empty()) win::append_host_file(s.log_file, std::string(name) + '\n');
     auto it = s.faults.find(name);
     if (it == s.faults.end()) return 0;
     Fault& f = it->second;

@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <string>
 
 #include "morvex/api_support.h"
 #include "morvex/store/host.h"
+#include "win/host_files.h"
 
 extern char** environ;
 
@@ -22,9 +22,9 @@ extern "C" int gu_help(void*, const char* topic, int command, int) {
             morvex::fail(morvex::kFailed, "gu_help: \"" + page + "\" is not a help topic");
         morvex::Host host;
         host.require_initialised();
-        std::filesystem::create_directories(host.log_dir());
-        std::ofstream(host.log_dir() / "help.log", std::ios::app)
-            << std::time(nullptr) << '\t' << command << '\t' << page << '\n';
+        win::make_host_folders(host.log_dir());
+        win::append_host_file(host.log_dir() / "help.log",
+                              std::to_string(std::time(nullptr)) + '\t' + std::to_string(command) + '\t' + page + '\n');
         const char* viewer = std::getenv("MORVEX_HELP_VIEWER");
         if (!viewer || !*viewer) return;
         std::string target = (host.root() / "morvex" / "help" / (page.empty() ? "index.htm" : page)).string();

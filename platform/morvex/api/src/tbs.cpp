@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "morvex/imsg.h"
 #include "morvex/store/host.h"
 #include "morvex/store/uuid.h"
+#include "win/host_files.h"
 
 namespace {
 
@@ -125,12 +125,13 @@ void tbs_log_int_error(const char* set_name, const void* table, int position, co
         morvex::Host host;
         // Never creates a host folder: without one the entry is only shown.
         if (!std::filesystem::is_directory(host.root())) throw std::runtime_error("no host");
-        std::filesystem::create_directories(host.log_dir());
-        std::ofstream log(host.internal_error_log(), std::ios::app);
+        win::make_host_folders(host.log_dir());
         std::string one_line = text;
         for (auto& c : one_line)
             if (c == '\n') c = ' ';
-        log << std::time(nullptr) << '\t' << set << '\t' << source << ':' << line << '\t' << one_line << '\n';
+        win::append_host_file(host.internal_error_log(), std::to_string(std::time(nullptr)) + '\t' + set + '\t' +
+                                                             source + ':' + std::to_string(line) + '\t' + one_line +
+                                                             '\n');
     } catch (...) {
     }
     std::string shown = "Internal error in " + set + ": " + text + "\n";

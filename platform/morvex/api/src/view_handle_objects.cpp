@@ -18,6 +18,7 @@
 #include "morvex/api_support.h"
 #include "morvex/stg.h"
 #include "morvex/view_handle.h"
+#include "win/host_files.h"
 
 namespace {
 
@@ -76,11 +77,9 @@ void write_property(const morvex::ViewRecord& view, const std::string& name, int
     std::filesystem::path file = properties_file(view);
     std::filesystem::path temporary = file;
     temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        for (const auto& [key, number] : values) out << key << "=" << number << "\n";
-        if (!out) throw Error(morvex::kFailed, "Cannot write " + temporary.string());
-    }
+    std::string text;
+    for (const auto& [key, number] : values) text += key + "=" + std::to_string(number) + "\n";
+    if (!win::write_host_file(temporary, text)) throw Error(morvex::kFailed, "Cannot write " + temporary.string());
     std::filesystem::rename(temporary, file);
 }
 

@@ -1,11 +1,11 @@
 // mx mkelem / mkbranch / mkver / mklabel / rmlabel / lsvtree.
 #include <filesystem>
-#include <fstream>
 
 #include "command.h"
 #include "morvex/store/names.h"
 #include "morvex/store/status.h"
 #include "mx_support.h"
+#include "win/host_files.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ int run_mkelem(mx::Args& args) {
     if (l.view) {
         std::filesystem::path p = l.view->root / names::vob_tag_leaf(l.vob.tag).value() / e.path;
         std::error_code ec;
-        if (dir) std::filesystem::create_directories(p, ec);
-        else std::ofstream(p, std::ios::binary) << content;
+        if (dir) win::make_host_folders(p, ec);
+        else win::write_host_file(p, content);
     }
     mx::print("Created element \"" + mx::element_name(l.vob, e) + "\" (" + (dir ? "directory" : "file") + ").");
     return 0;

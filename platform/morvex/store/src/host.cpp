@@ -3,6 +3,7 @@
 #include "morvex/store/registry.h"
 #include "morvex/store/status.h"
 #include "win/host.h"
+#include "win/host_files.h"
 
 namespace morvex {
 
@@ -22,7 +23,7 @@ bool Host::initialised() const { return std::filesystem::exists(registry_file())
 void Host::init() {
     std::error_code ec;
     for (const auto& dir : {root_, root_ / "morvex", log_dir(), vobs_dir(), views_dir()}) {
-        std::filesystem::create_directories(dir, ec);
+        win::make_host_folders(dir, ec);
         if (ec) fail(kFailed, "Cannot create host folder " + dir.string() + ": " + ec.message());
     }
     Registry::create(*this);

@@ -6,6 +6,7 @@
 
 #include "morvex/store/sqlite.h"
 #include "morvex/store/status.h"
+#include "win/host_files.h"
 
 namespace morvex {
 
@@ -83,7 +84,7 @@ const std::string* RegistryEntry::find(int key) const {
 }
 
 void Registry::create(const Host& host) {
-    std::filesystem::create_directories(host.registry_file().parent_path());
+    win::make_host_folders(host.registry_file().parent_path());
     sql::Db db(host.registry_file(), true);
     int version = db.schema_version();
     if (version > kRegistrySchema)

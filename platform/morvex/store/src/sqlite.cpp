@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "morvex/store/status.h"
+#include "win/host_files.h"
 #ifdef TVMX_HAVE_WIN_HOST
 #include "win/commit_faults.h"
 #endif
@@ -12,6 +13,7 @@ namespace morvex::sql {
 Db::Db(const std::filesystem::path& file, bool create) : file_(file) {
     if (!create && !std::filesystem::exists(file))
         fail(kStoreDamaged, "Store file " + file.string() + " is missing");
+    if (create) win::prepare_store_file(file);
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {

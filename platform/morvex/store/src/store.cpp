@@ -6,6 +6,7 @@
 #include "morvex/store/names.h"
 #include "morvex/store/sqlite.h"
 #include "morvex/store/status.h"
+#include "win/host_files.h"
 
 namespace morvex {
 
@@ -78,7 +79,7 @@ VobTagRecord Store::create_vob(const std::string& tag_text, const std::string& c
         throw;
     }
     std::error_code ec;
-    for (const auto& v : views_->all()) std::filesystem::create_directories(v.root / leaf, ec);
+    for (const auto& v : views_->all()) win::make_host_folders(v.root / leaf, ec);
     return *find_vob_tag(tag);
 }
 

@@ -6,6 +6,7 @@
 #include "morvex/store/names.h"
 #include "morvex/store/sqlite.h"
 #include "morvex/store/status.h"
+#include "win/host_files.h"
 
 namespace morvex {
 
@@ -109,8 +110,8 @@ ViewRecord Views::create(const std::string& tag, bool snapshot, const std::strin
         // Folders made here go again when the view is not made after all;
         // folders that were there before stay as they were.
         std::error_code ec;
-        const bool made_root = std::filesystem::create_directories(v.root, ec);
-        const bool made_storage = !ec && std::filesystem::create_directories(v.storage, ec);
+        const bool made_root = win::make_host_folders(v.root, ec);
+        const bool made_storage = !ec && win::make_host_folders(v.storage, ec);
         auto remove_made = [&] {
             std::error_code ignored;
             if (made_root) std::filesystem::remove_all(v.root, ignored);
@@ -126,7 +127,7 @@ ViewRecord Views::create(const std::string& tag, bool snapshot, const std::strin
                  page = registry_.list(kRgyVobTag, v.region, page.next, 256)) {
                 for (const auto& e : page.entries)
                     if (auto* t = e.find(kKeyTagName))
-                        if (auto leaf = names::vob_tag_leaf(*t)) std::filesystem::create_directories(v.root / *leaf, ec);
+                        if (auto leaf = names::vob_tag_leaf(*t)) win::make_host_folders(v.root / *leaf, ec);
             }
             tx.commit();
         } catch (...) {

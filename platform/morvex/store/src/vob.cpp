@@ -5,6 +5,7 @@
 #include "morvex/store/sqlite.h"
 #include "morvex/store/status.h"
 #include "vob_schema.h"
+#include "win/host_files.h"
 
 namespace morvex {
 
@@ -163,7 +164,7 @@ VobInfo Vob::create(const std::filesystem::path& storage, const std::string& tag
     if (std::filesystem::exists(database_file(storage)))
         fail(kDuplicate, "Storage " + storage.string() + " holds a VOB already");
     std::error_code ec;
-    std::filesystem::create_directories(storage, ec);
+    win::make_host_folders(storage, ec);
     if (ec) fail(kFailed, "Cannot create VOB storage " + storage.string() + ": " + ec.message());
     {
         sql::Db db(database_file(storage), true);

@@ -14,6 +14,7 @@
 
 #include "tavrel/store/error.h"
 #include "tavrel/store/host.h"
+#include "win/host_files.h"
 
 namespace tavrel {
 
@@ -100,9 +101,11 @@ std::filesystem::path ticket_file_path() {
 void write_ticket_file(const TicketFile& ticket) {
     std::filesystem::path path = ticket_file_path();
     std::filesystem::path folder = path.parent_path();
-    if (mkdir(folder.c_str(), 01777) != 0 && errno != EEXIST)
-        throw StoreError("cannot create " + folder.string() + ": " + std::strerror(errno));
-    chmod(folder.c_str(), 01777);  // shared by every user of the host, like /tmp
+    // Every user of the host keeps their ticket here; a host is shared through
+    // a group, never with others (win/host_files.h).
+    std::error_code ec;
+    win::make_shared_host_folder(folder, ec);
+    if (ec) throw StoreError("cannot create " + folder.string() + ": " + ec.message());
     std::string tmp = path.string() + "." + random_hex(6);
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throw StoreError("cannot write the login ticket " + tmp + ": " + std::strerror(errno));

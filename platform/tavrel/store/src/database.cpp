@@ -14,6 +14,7 @@
 #include "tavrel/store/credentials.h"
 #include "tavrel/store/error.h"
 #include "tavrel/store/host.h"
+#include "win/host_files.h"
 
 namespace tavrel {
 namespace {
@@ -183,6 +184,7 @@ void Database::create(const std::string& name, SchemaLevel level) {
     std::filesystem::path path = database_path(name);
     if (std::filesystem::exists(path)) throw StoreError("the Tavrel database '" + name + "' exists already");
     std::filesystem::path tmp = path.string() + ".new-" + random_hex(6);
+    win::prepare_store_file(tmp);
     sqlite3* db = open_connection(tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     try {
         sql::Transaction txn(db);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tavrel/store/error.h"
+#include "win/host_files.h"
 
 namespace tavrel {
 
@@ -20,7 +21,7 @@ std::filesystem::path host_root() {
 std::filesystem::path tracker_folder() {
     std::filesystem::path folder = host_root() / "tavrel";
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    win::make_host_folders(folder, ec);
     if (ec) throw StoreError("cannot create the tracker folder " + folder.string() + ": " + ec.message());
     return folder;
 }

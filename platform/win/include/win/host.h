@@ -13,8 +13,8 @@ namespace win {
 // test that changes TVMX_HOST is seen at once. The folder is not created.
 std::filesystem::path host_root();
 
-// host_root(), created (with its parents, mode 0755 subject to umask) when it
-// does not exist. Throws std::filesystem::filesystem_error when it cannot be.
+// host_root(), created (with its missing parents, see win/host_files.h) when
+// it does not exist. Throws std::filesystem::filesystem_error when it cannot be.
 std::filesystem::path ensure_host_root();
 
 // The name of the operating-system user this process runs as (effective uid),

@@ -3,7 +3,8 @@
 //
 // Every user has a private temporary folder in the host:
 // <host>/tmp/<user>/, mode 0700, owned by the user. <host>/tmp is shared by the
-// host's users and created sticky and world-writable (mode 1777) like /tmp.
+// host's users and created sticky, like /tmp, but never writable by others
+// (win/host_files.h: a host is shared through a group).
 // Before the folder is handed out it is checked: it must be a real folder (not
 // a symbolic link), owned by this process's effective user, with mode 0700
 // exactly. A folder that fails the check is refused, never used or repaired
