@@ -18,6 +18,7 @@
 #include "road.h"
 #include "tvmx_test/temp_host.h"
 #include "win/host.h"
+#include "win/temp.h"
 
 namespace {
 
@@ -139,6 +140,32 @@ TEST_P(HostModes, NoFolderOrFileIsWritableByOthers) {
     for (const char* shared : {"tmp", "tavrel/tickets"})
         EXPECT_NE(fs::status(root / shared).permissions() & fs::perms::sticky_bit, fs::perms::none)
             << shared << ": no user may remove another's entry";
+}
+
+// Users share a host through a group that owns its root with the setgid bit:
+// every folder made in it keeps the bit, so all in it belongs to that group.
+// (A user's private temporary folder is theirs, and must be exactly 0700.)
+TEST(SharedHost, FoldersMadeInASetgidRootKeepTheBit) {
+    ScopedUmask mask(002);
+    tvmx_test::TempHost host;
+    ASSERT_EQ(::chmod(host.root().c_str(), 02775), 0);
+    Road::must("mx", {"host", "init"});
+    Road::must("mx", {"mkvob", "\\proj"});
+    Road::must("mx", {"mkview", "v1"});
+    Road::must("mx", {"mkelem", "--dir", (host.root() / "views/v1/proj/doc").string()});
+    Road::must("tv", {"mkdb", "SAMPL"});
+    Road::must("tv", {"useradd", "SAMPL", "admin", "--admin"}, "adminpw\n");
+    Road::must("tv", {"login", "SAMPL", "admin"}, "adminpw\n");
+    std::error_code ec;
+    win::private_temp_dir(ec);
+    ASSERT_FALSE(ec) << ec.message();
+
+    for (const char* made : {"tmp", "tavrel/tickets", "views/v1/proj/doc", "views/v1.vws", "vobs/proj.vbs"})
+        EXPECT_TRUE(fs::is_directory(host.root() / made)) << made;
+    for (const Entry& e : walk(host.root())) {
+        if (!e.folder || private_to_one_user(e.relative)) continue;
+        EXPECT_NE(e.mode & S_ISGID, 0u) << e.relative << " " << octal(e.mode);
+    }
 }
 
 // Each program that may be the first to use a host makes its folder, and the

@@ -12,6 +12,22 @@ namespace {
 
 std::error_code errno_code(int e) { return std::error_code(e, std::generic_category()); }
 
+// Puts errno back at the end of the scope unless told not to: these helpers
+// report failures through their results, and a folder that exists already is
+// no failure of the caller's.
+class ErrnoKept {
+public:
+    ErrnoKept() : saved_(errno) {}
+    ~ErrnoKept() {
+        if (keep_) errno = saved_;
+    }
+    void drop() { keep_ = false; }
+
+private:
+    int saved_;
+    bool keep_ = true;
+};
+
 // mkdir with the parents made first when they are missing.
 bool make_chain(const std::filesystem::path& folder, std::error_code& ec) {
     for (bool parents_made = false;; parents_made = true) {
@@ -44,15 +60,18 @@ int write_all(int fd, std::string_view text) {
 }
 
 bool write_to(const std::filesystem::path& file, int flags, std::string_view text) {
+    ErrnoKept kept;
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, kHostFileMode);
-    if (fd < 0) return false;
-    bool ok = write_all(fd, text) == 0;
-    return (::close(fd) == 0) && ok;
+    bool ok = fd >= 0 && write_all(fd, text) == 0;
+    ok = (fd < 0 || ::close(fd) == 0) && ok;
+    if (!ok) kept.drop();
+    return ok;
 }
 
 }  // namespace
 
 bool make_host_folders(const std::filesystem::path& folder, std::error_code& ec) {
+    ErrnoKept kept;
     ec.clear();
     std::filesystem::path target = folder;
     while (!target.has_filename() && target.has_relative_path()) target = target.parent_path();   // "a/b/"
@@ -60,7 +79,9 @@ bool make_host_folders(const std::filesystem::path& folder, std::error_code& ec)
         ec = std::make_error_code(std::errc::no_such_file_or_directory);
         return false;
     }
-    return make_chain(target, ec);
+    bool made = make_chain(target, ec);
+    if (ec) kept.drop();
+    return made;
 }
 
 bool make_host_folders(const std::filesystem::path& folder) {
@@ -72,14 +93,18 @@ bool make_host_folders(const std::filesystem::path& folder) {
 
 bool make_shared_host_folder(const std::filesystem::path& folder, std::error_code& ec) {
     if (!make_host_folders(folder, ec)) return false;
+    ErrnoKept kept;
     // chmod sets every bit: keep the setgid bit the folder may have from its parent.
     struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || ::chmod(folder.c_str(), (st.st_mode & 07777) | S_ISVTX) != 0)
+    if (::stat(folder.c_str(), &st) != 0 || ::chmod(folder.c_str(), (st.st_mode & 07777) | S_ISVTX) != 0) {
         ec = errno_code(errno);
+        kept.drop();
+    }
     return !ec;
 }
 
 void prepare_store_file(const std::filesystem::path& file) {
+    ErrnoKept kept;
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kHostFileMode);
     if (fd >= 0) ::close(fd);
 }

@@ -120,7 +120,8 @@ void tbs_log_int_error(const char* set_name, const void* table, int position, co
     std::string set = set_name ? set_name : "";
     std::string source = source_path ? source_path : "";
     // The log is best effort: a host without a log folder loses the entry,
-    // never the caller's work.
+    // never the caller's work (nor its errno).
+    const int caller_errno = errno;
     try {
         morvex::Host host;
         // Never creates a host folder: without one the entry is only shown.
@@ -134,6 +135,7 @@ void tbs_log_int_error(const char* set_name, const void* table, int position, co
                                                              '\n');
     } catch (...) {
     }
+    errno = caller_errno;
     std::string shown = "Internal error in " + set + ": " + text + "\n";
     imsg_emit(IMSG_CLASS_ERROR, shown.c_str());
 }
