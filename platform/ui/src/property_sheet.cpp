@@ -214,10 +214,14 @@ void CPropertySheet::make_buttons() {
     };
     std::vector<Spec> specs;
     bool help = (m_psh.dwFlags & PSH_HASHELP) != 0;
+    // A wizard without PSH_WIZARDHASFINISH keeps Finish on Next's place,
+    // hidden until a page or the program shows it; a program that wants both
+    // moves Next (and Back) aside.
+    const bool own_finish_slot = (m_psh.dwFlags & PSH_WIZARDHASFINISH) != 0;
     if (IsWizardMode()) {
         specs = {{ID_WIZBACK, "< &Back", true},
                  {ID_WIZNEXT, "&Next >", true},
-                 {ID_WIZFINISH, "Finish", true},
+                 {ID_WIZFINISH, "Finish", own_finish_slot},
                  {IDCANCEL, "Cancel", true},
                  {IDHELP, "&Help", help}};
     } else {
@@ -227,14 +231,18 @@ void CPropertySheet::make_buttons() {
                  {IDHELP, "&Help", help}};
     }
     int shown = int(std::count_if(specs.begin(), specs.end(), [](const Spec& s) { return s.shown; }));
+    // The row is wide enough for Finish beside Next even where it starts on
+    // Next, so that a program can move Next and Back aside.
+    const int room = shown + (IsWizardMode() && !own_finish_slot ? 1 : 0);
     int width = std::max(area.right + (IsWizardMode() ? 0 : kMargin),
-                         shown * kButtonWidth + (shown + 1) * kGap);
+                         room * kButtonWidth + (room + 1) * kGap);
     int x = width - kMargin - shown * kButtonWidth - (shown - 1) * kGap;
     for (const Spec& s : specs) {
         auto b = std::make_unique<CButton>();
         b->set_id(s.id);
         b->SetWindowText(s.text);
         b->set_rect(CRect(x, y, x + kButtonWidth, y + kButtonHeight));
+        if (s.id == ID_WIZFINISH && !own_finish_slot) b->set_rect(button(ID_WIZNEXT)->rect());
         b->ShowWindow(s.shown ? SW_SHOW : SW_HIDE);
         if (s.shown) x += kButtonWidth + kGap;
         if (s.id == ID_APPLY_NOW || s.id == ID_WIZBACK || s.id == ID_WIZFINISH) b->EnableWindow(FALSE);

@@ -324,6 +324,7 @@ SampleWizard::SampleWizard() : CPropertySheet("Sample Wizard") {
     AddPage(&pick);
     AddPage(&result);
     SetWizardMode();
+    m_psh.dwFlags |= PSH_WIZARDHASFINISH;   // Finish beside Next on every page
 }
 
 // ---- plain dialog

@@ -158,6 +158,50 @@ TEST_F(Scripted, WizardByDirectCallsKeepsOrderButtonsAndLazyPages) {
     EXPECT_TRUE(failures.empty());
 }
 
+// Finish lies on Next, hidden, unless the sheet gives it a place of its own;
+// a program that moves Back and Next one step aside to show both (as the
+// query wizard does) keeps every button inside the sheet, none on another.
+TEST_F(Scripted, WizardFinishLiesOnNextUnlessTheSheetGivesItAPlace) {
+    struct Case {
+        const char* name;
+        bool own_place;
+        bool program_moves_aside;
+    };
+    for (const Case& c : {Case{"own place", true, false}, Case{"on Next", false, false},
+                          Case{"moved aside by the program", false, true}}) {
+        SCOPED_TRACE(c.name);
+        sample::SampleWizard wizard;
+        if (!c.own_place) wizard.m_psh.dwFlags &= ~PSH_WIZARDHASFINISH;
+        auto* backend = new CallbackBackend([&](CWnd&) {
+            CButton* back = wizard.button(ID_WIZBACK);
+            CButton* next = wizard.button(ID_WIZNEXT);
+            CButton* finish = wizard.button(ID_WIZFINISH);
+            EXPECT_EQ(finish->IsWindowVisible(), c.own_place);
+            EXPECT_EQ(finish->rect() == next->rect(), !c.own_place);
+            if (c.program_moves_aside) {
+                const int step = wizard.button(IDCANCEL)->rect().left - next->rect().left;
+                for (CButton* b : {back, next}) {
+                    CRect r = b->rect();
+                    b->SetWindowPos(nullptr, r.left - step, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                }
+                finish->ShowWindow(SW_SHOW);
+            }
+            std::vector<CRect> shown;
+            for (int id : {ID_WIZBACK, ID_WIZNEXT, ID_WIZFINISH, IDCANCEL, IDHELP})
+                if (wizard.button(id)->IsWindowVisible()) shown.push_back(wizard.button(id)->rect());
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                EXPECT_GE(shown[i].left, 0) << i;
+                EXPECT_LE(shown[i].right, wizard.rect().Width()) << i;
+                for (std::size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_TRUE(shown[i].right <= shown[j].left || shown[j].right <= shown[i].left) << i << " " << j;
+            }
+            wizard.PressButton(PSBTN_CANCEL);
+        });
+        set_backend(std::unique_ptr<Backend>(backend));
+        EXPECT_EQ(wizard.DoModal(), IDCANCEL);
+    }
+}
+
 TEST_F(Scripted, TabSheetByScriptAppliesEveryMadePage) {
     script(R"(# the settings sheet
 window "Sample Settings"

@@ -22,8 +22,11 @@
 //   Help:     OnHelp of the sheet (base: the application's help, HELP_CONTEXT)
 //   end:      OnDestroy of every made page, then of the sheet's pages' windows
 //
-// Wizard buttons: Back, Next, Finish and Cancel are separate buttons, Finish
-// beside Next; SetWizardButtons enables Back and Next by PSWIZB_BACK and
+// Wizard buttons: Back, Next, Finish and Cancel are separate buttons. Finish
+// lies on Next and starts hidden (shown, it covers Next), unless the sheet has
+// PSH_WIZARDHASFINISH: then it has its own place beside Next and is always
+// shown. A program that wants Next and Finish side by side moves Next and
+// Back aside. SetWizardButtons enables Back and Next by PSWIZB_BACK and
 // PSWIZB_NEXT and enables Finish by PSWIZB_FINISH (PSWIZB_DISABLEDFINISH: shown,
 // disabled). SetFinishText only sets the Finish button's text (shown and
 // enabled); Back and Next stay as they are.
