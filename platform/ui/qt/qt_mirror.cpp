@@ -130,7 +130,7 @@ WindowMirror::WindowMirror(CWnd& top) : top_(top) {
 
 WindowMirror::~WindowMirror() { delete dialog_; }
 
-QFont WindowMirror::font_for(const CWnd& w) const {
+QFont WindowMirror::font_for(const CWnd& w) {
     QFont f = QApplication::font();
     const CFont& font = w.GetFont();
     if (!font.empty()) {

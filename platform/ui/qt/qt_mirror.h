@@ -34,6 +34,9 @@ public:
     ~WindowMirror() override;
 
     MirrorDialog* dialog() const { return dialog_; }
+    // The font a model window is drawn with: its own (from its template),
+    // else the application's.
+    static QFont font_for(const CWnd& w);
     CWnd& model() const { return top_; }
     // True when `w` is shown by this mirror.
     bool shows(const CWnd& w) const { return widgets_.contains(&w) || &w == &top_ || pages_.contains(&w); }
@@ -60,7 +63,7 @@ private:
     // After a person's input: the control's widget shows the model's state
     // again once the handlers have run.
     void resync_later(CWnd& c);
-    QFont font_for(const CWnd& w) const;
+
 
     CWnd& top_;
     MirrorDialog* dialog_ = nullptr;

@@ -2,6 +2,7 @@
 // window is mirrored as the Qt backend shows it, laid out without being put
 // on a screen, and grabbed into a PNG file.
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPixmap>
 #include <string>
 
@@ -43,6 +44,13 @@ bool draw_picture(CWnd& window, const std::string& path, std::string& error) {
 
 // Draws `window` (a sheet: its active page) into the PNG file `path`; false
 // with `error` set when it cannot be drawn or written.
+// The width of `text` in the font `window` is drawn with.
+extern "C" __attribute__((visibility("default"))) int tvmx_ui_qt_measure_text(const ui::CWnd& window,
+                                                                            const char* text, std::size_t size) {
+    ui::qt::ensure_application(true);
+    return QFontMetrics(ui::qt::WindowMirror::font_for(window)).horizontalAdvance(QString::fromUtf8(text, int(size)));
+}
+
 extern "C" __attribute__((visibility("default"))) bool tvmx_ui_qt_draw_picture(ui::CWnd& window, const char* path,
                                                                              std::string& error) {
     return ui::qt::draw_picture(window, path, error);

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "src/ui_log.h"
+#include "src/window_init.h"
 #include "ui/dialog.h"
 #include "ui/property_sheet.h"
 
@@ -21,6 +22,7 @@ struct BackendState {
     ShownHook shown_hook;
     bool had_failure = false;
     bool qt_loaded = false;
+    int windows_being_made = 0;
 };
 
 BackendState& state() {
@@ -78,6 +80,7 @@ Backend* current_backend() {
 
 using CreateBackendFn = Backend* (*)();
 using DrawPictureFn = bool (*)(CWnd& window, const char* path, std::string& error);
+using MeasureTextFn = int (*)(const CWnd& window, const char* text, std::size_t size);
 
 namespace {
 
@@ -143,7 +146,29 @@ bool draw_window_picture(CWnd& window, const std::string& path, std::string* err
     return false;
 }
 
+int measure_text_as_drawn(const CWnd& window, std::string_view text) {
+    std::string module;
+    std::string why;
+    void* handle = open_qt_module(module, &why);
+    if (!handle) return -1;
+    state().qt_loaded = true;
+    auto measure = reinterpret_cast<MeasureTextFn>(::dlsym(handle, "tvmx_ui_qt_measure_text"));
+    return measure ? measure(window, text.data(), text.size()) : -1;
+}
+
 bool qt_backend_loaded() { return state().qt_loaded; }
+
+namespace detail {
+
+WindowInitScope::WindowInitScope() { ++state().windows_being_made; }
+WindowInitScope::~WindowInitScope() { --state().windows_being_made; }
+
+Backend* backend_for_measuring() {
+    if (Backend* b = active_backend()) return b;
+    return state().windows_being_made > 0 ? current_backend() : nullptr;
+}
+
+}  // namespace detail
 
 void report_failure(const std::string& message) {
     BackendState& s = state();

@@ -6,6 +6,7 @@
 
 #include "src/list_helpers.h"
 #include "src/ui_log.h"
+#include "src/window_init.h"
 #include "ui/backend.h"
 #include "ui/hosted.h"
 #include "ui/message_box.h"
@@ -111,6 +112,7 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent) {
     create_controls();
     set_created(true);
     try {
+        detail::WindowInitScope making;
         OnInitDialog();
     } catch (const std::exception& e) {
         AfxMessageBox(std::string("Unexpected error: ") + e.what(), MB_OK | MB_ICONERROR);

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "src/list_helpers.h"
+#include "src/window_init.h"
 #include "ui/backend.h"
 #include "ui/list_tree.h"
 
@@ -229,7 +230,7 @@ DWORD CListCtrl::SetExtendedStyle(DWORD exStyle) {
 }
 
 int CListCtrl::GetStringWidth(std::string_view text) const {
-    if (Backend* b = active_backend()) {
+    if (Backend* b = detail::backend_for_measuring()) {
         int w = b->text_width(*this, text);
         if (w >= 0) return w;
     }

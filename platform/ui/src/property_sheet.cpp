@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "src/ui_log.h"
+#include "src/window_init.h"
 #include "ui/app.h"
 #include "ui/backend.h"
 #include "ui/message_box.h"
@@ -298,6 +299,7 @@ INT_PTR CPropertySheet::DoModal() {
     make_buttons();
     set_created(true);
     try {
+        detail::WindowInitScope making;
         OnInitDialog();
     } catch (const std::exception& e) {
         report_exception(e);

@@ -70,6 +70,14 @@ public:
     explicit ScriptBackend(detail::Script script) : script_(std::move(script)) {}
     const char* name() const override { return "script"; }
 
+    // A run that draws pictures measures texts as the pictures draw them, so
+    // that the widths a program gives its columns fit the drawn texts.
+    int text_width(const CWnd& window, std::string_view text) override {
+        const char* folder = std::getenv("TVMX_UI_PICTURES");
+        if (!folder || !*folder) return -1;
+        return measure_text_as_drawn(window, text);
+    }
+
     bool run_modal(CWnd& window) override {
         if (failed_) return false;
         const ScriptLine* head = next();

@@ -1,8 +1,9 @@
 // tvmx_ui_demo: shows the sample windows of the framework, for trying the
 // scripted mode and the Qt backend by hand, and for the tests.
-//   tvmx_ui_demo wizard|sheet|dialog|box|none
-// Prints what the windows returned; "none" shows nothing and tells whether
-// the Qt module was loaded.
+//   tvmx_ui_demo wizard|sheet|dialog|box|measure|none
+// Prints what the windows returned; "measure" the width of a text measured
+// while the dialog is made and while it is shown; "none" shows nothing and
+// tells whether the Qt module was loaded.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -41,13 +42,17 @@ public:
             std::printf("result %d chosen", r);
             for (const auto& c : dialog.chosen) std::printf(" %s", c.c_str());
             std::printf("\n");
+        } else if (what == "measure") {
+            sample::ChooseDialog dialog;
+            dialog.DoModal();
+            std::printf("widths %d %d\n", dialog.width_when_made, dialog.width_when_shown);
         } else if (what == "box") {
             int r = ui::AfxMessageBox("Save the changes?", ui::MB_YESNOCANCEL | ui::MB_ICONQUESTION);
             std::printf("answer %d\n", r);
         } else if (what == "none") {
             std::printf("qt-mapped %d\n", qt_mapped() ? 1 : 0);
         } else {
-            std::fprintf(stderr, "usage: tvmx_ui_demo wizard|sheet|dialog|box|none\n");
+            std::fprintf(stderr, "usage: tvmx_ui_demo wizard|sheet|dialog|box|measure|none\n");
             exit_code_ = 2;
         }
         std::fflush(stdout);

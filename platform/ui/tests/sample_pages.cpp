@@ -343,11 +343,13 @@ BOOL ChooseDialog::OnInitDialog() {
     auto* list = GetDlgItemAs<CListCtrl>(*this, 7001);
     list->InsertColumn(0, "Record");
     for (const char* id : {"CR-1", "CR-2", "CR-3"}) list->InsertItem(list->GetItemCount(), id);
+    width_when_made = list->GetStringWidth(kMeasuredText);
     return TRUE;
 }
 
 void ChooseDialog::OnOK() {
     auto* list = GetDlgItemAs<CListCtrl>(*this, 7001);
+    width_when_shown = list->GetStringWidth(kMeasuredText);
     for (int i = 0; i < list->GetItemCount(); ++i)
         if (list->GetCheck(i)) chosen.push_back(list->GetItemText(i, 0));
     CDialog::OnOK();

@@ -106,6 +106,11 @@ public:
     BOOL OnInitDialog() override;
     void OnOK() override;
     std::vector<std::string> chosen;
+    // The width of kMeasuredText as measured while the dialog was made and
+    // when OK was pressed.
+    static constexpr const char* kMeasuredText = "CR-1 Crash on save";
+    int width_when_made = -1;
+    int width_when_shown = -1;
 };
 
 }  // namespace sample

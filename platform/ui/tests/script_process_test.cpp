@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
+#include "sample_pages.h"
 #include "tvmx_test/png.h"
 #include "tvmx_test/run_program.h"
 #include "tvmx_test/temp_host.h"
@@ -133,6 +136,31 @@ TEST(ScriptedProgram, PicturesAreDrawnOnlyIntoTheNamedFolder) {
         std::string error;
         EXPECT_EQ(ui::make_script_backend(script, &error), nullptr) << text;
         EXPECT_NE(error.find(":2: picture needs a file name"), std::string::npos) << error;
+    }
+}
+
+// A text measured while the first window is made is measured as it is while
+// the window is shown: in a run that draws pictures, as the pictures draw it,
+// so that columns fitted to their items show them whole.
+TEST(ScriptedProgram, TextsMeasuredWhileTheFirstWindowIsMadeAreMeasuredAsShown) {
+    tvmx_test::TempHost host;
+    tvmx_test::TempDir dir;
+    std::string script = (dir.path() / "answers").string();
+    tvmx_test::write_file(script, "window 701\n  press OK\nend\n");
+    const int placeholder = 6 * int(std::strlen(sample::ChooseDialog::kMeasuredText));
+    for (bool pictures : {false, true}) {
+        SCOPED_TRACE(pictures ? "drawing pictures" : "answering only");
+        auto opts = headless();
+        opts.env["TVMX_UI_SCRIPT"] = script;
+        if (pictures) opts.env["TVMX_UI_PICTURES"] = (dir.path() / "pictures").string();
+        else opts.unset_env.push_back("TVMX_UI_PICTURES");
+        auto run = tvmx_test::run("tvmx_ui_demo", {"measure"}, opts);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        int made = -1, shown = -1;
+        ASSERT_EQ(std::sscanf(run.out.c_str(), "widths %d %d", &made, &shown), 2) << run.out;
+        EXPECT_EQ(made, shown);
+        if (pictures) EXPECT_NE(made, placeholder);
+        else EXPECT_EQ(made, placeholder);
     }
 }
 

@@ -92,6 +92,9 @@ bool qt_backend_loaded();
 // into the PNG file `path`, on Qt's offscreen platform, loading the Qt
 // module if needed; false with `error` set when it cannot be drawn or written.
 bool draw_window_picture(CWnd& window, const std::string& path, std::string* error);
+// The width in pixels of `text` in the font the Qt backend draws `window`
+// with, loading the Qt module if needed; -1 when it cannot be loaded.
+int measure_text_as_drawn(const CWnd& window, std::string_view text);
 
 // The failure path (see above).
 void report_failure(const std::string& message);
