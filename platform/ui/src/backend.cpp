@@ -54,6 +54,16 @@ std::vector<std::filesystem::path> qt_module_candidates() {
     return out;
 }
 
+// Qt's platforms that show windows to nobody: a window there waits for an
+// answer that never comes.
+std::string unseen_qt_platform() {
+    const char* v = std::getenv("QT_QPA_PLATFORM");
+    if (!v) return {};
+    std::string name(v);
+    name = name.substr(0, name.find(':'));
+    return (name == "offscreen" || name == "minimal") ? name : std::string();
+}
+
 }  // namespace
 
 Backend* active_backend() { return state().backend.get(); }
@@ -67,6 +77,9 @@ Backend* current_backend() {
     if (env_set("TVMX_UI_SCRIPT")) {
         s.backend = make_script_backend(std::getenv("TVMX_UI_SCRIPT"), &error);
         if (!s.backend) report_failure(error);
+    } else if (std::string unseen = unseen_qt_platform(); !unseen.empty()) {
+        report_failure("cannot show a window: Qt's platform \"" + unseen +
+                       "\" (QT_QPA_PLATFORM) shows it to nobody, and no TVMX_UI_SCRIPT names a script to answer it");
     } else if (env_set("DISPLAY") || env_set("WAYLAND_DISPLAY") || env_set("QT_QPA_PLATFORM")) {
         s.backend = load_qt_backend(&error);
         if (!s.backend) report_failure(error);

@@ -36,6 +36,17 @@ TEST(ScriptedProgram, NoDisplayNoScript) {
     EXPECT_EQ(shown.exit_code, ui::kUiFailureExitCode);
     EXPECT_NE(shown.err.find("there is no display"), std::string::npos) << shown.err;
     EXPECT_NE(shown.err.find("TVMX_UI_SCRIPT"), std::string::npos);
+    // Qt's platforms that show nothing to anybody would wait for ever.
+    for (const char* platform : {"offscreen", "minimal:enable_fonts"}) {
+        SCOPED_TRACE(platform);
+        auto opts = headless();
+        opts.env["QT_QPA_PLATFORM"] = platform;
+        auto unseen = tvmx_test::run("/usr/bin/timeout",
+                                     {"-s", "KILL", "60", tvmx_test::bin_path("tvmx_ui_demo"), "dialog"}, opts);
+        EXPECT_EQ(unseen.exit_code, ui::kUiFailureExitCode) << unseen.err;
+        EXPECT_NE(unseen.err.find("tvmx ui: cannot show a window: Qt's platform"), std::string::npos) << unseen.err;
+        EXPECT_NE(unseen.err.find("shows it to nobody"), std::string::npos) << unseen.err;
+    }
 }
 
 TEST(ScriptedProgram, AnsweredRunAndRunOutOfAnswers) {
