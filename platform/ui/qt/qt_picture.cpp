@@ -1,9 +1,17 @@
 // Pictures of model windows for the script backend (`picture NAME`): the
 // window is mirrored as the Qt backend shows it, laid out without being put
 // on a screen, and grabbed into a PNG file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QFontMetrics>
 #include <QPixmap>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "qt/qt_application.h"
@@ -13,6 +21,34 @@
 namespace ui::qt {
 
 namespace {
+
+// Writes the picture without waiting: a FIFO or a device in its place is
+// refused rather than blocking the run.
+bool write_picture_file(const std::string& path, const QByteArray& png, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "cannot write the picture " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok) error = "cannot write the picture " + path + ": it is not a regular file";
+    for (qsizetype done = 0; ok && done < png.size();) {
+        ssize_t n = ::write(fd, png.constData() + done, std::size_t(png.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = "cannot write the picture " + path + ": " + std::strerror(errno);
+            ok = false;
+        } else {
+            done += n;
+        }
+    }
+    if (::close(fd) != 0 && ok) {
+        error = "cannot write the picture " + path + ": " + std::strerror(errno);
+        ok = false;
+    }
+    return ok;
+}
 
 bool draw_picture(CWnd& window, const std::string& path, std::string& error) {
     ensure_application(true);
@@ -31,11 +67,14 @@ bool draw_picture(CWnd& window, const std::string& path, std::string& error) {
         error = "cannot draw a picture of window " + describe_window(window);
         return false;
     }
-    if (!picture.save(QString::fromStdString(path), "PNG")) {
-        error = "cannot write the picture " + path;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG")) {
+        error = "cannot draw a picture of window " + describe_window(window);
         return false;
     }
-    return true;
+    return write_picture_file(path, png, error);
 }
 
 }  // namespace

@@ -102,9 +102,14 @@ TEST(ScriptedProgram, PicturesAreDrawnOnlyIntoTheNamedFolder) {
          "cannot make the picture folder"},
         {"a picture that cannot be written", (dir.path() / "taken").string(), ui::kUiFailureExitCode, false,
          "cannot write the picture"},
+        {"a FIFO in the picture's place", (dir.path() / "piped").string(), ui::kUiFailureExitCode, false,
+         "cannot write the picture"},
     };
-    // A folder where the first picture's file would go.
+    // A folder where the first picture's file would go; a FIFO nobody reads,
+    // which would hold the run for ever if it were opened to wait.
     std::filesystem::create_directories(dir.path() / "taken" / "name page.png");
+    std::filesystem::create_directories(dir.path() / "piped");
+    ASSERT_EQ(::mkfifo((dir.path() / "piped" / "name page.png").c_str(), 0600), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(log);
@@ -113,7 +118,8 @@ TEST(ScriptedProgram, PicturesAreDrawnOnlyIntoTheNamedFolder) {
         opts.env["TVMX_UI_LOG"] = log;
         if (!c.folder.empty()) opts.env["TVMX_UI_PICTURES"] = c.folder;
         else opts.unset_env.push_back("TVMX_UI_PICTURES");
-        auto run = tvmx_test::run("tvmx_ui_demo", {"wizard"}, opts);
+        auto run = tvmx_test::run("/usr/bin/timeout",
+                                  {"-s", "KILL", "60", tvmx_test::bin_path("tvmx_ui_demo"), "wizard"}, opts);
         EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
         std::string logged = tvmx_test::read_file(log);
         EXPECT_NE(logged.find("action picture name page\n"), std::string::npos) << logged;
