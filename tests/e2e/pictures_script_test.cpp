@@ -1,6 +1,7 @@
 // scripts/pictures draws the README's pictures of the windows from the real
 // programs; run here against this build, it must write each of them as a
 // PNG file with a size.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +20,13 @@ TEST(PicturesScript, DrawsEveryWindowOfTheReadme) {
     // This build as it is: a test never builds its own tree.
     options.env["TVMX_NO_BUILD"] = "1";
     options.env["TVMX_BUILD"] = std::filesystem::path(tvmx_test::bin_path("")).parent_path().parent_path().string();
+    // The sanitizer's leak check at the exit of a program with Qt's threads
+    // now and then reads a thread's dynamic TLS at a bogus address and its
+    // tracer crashes, failing a run that did its work. The picture path is
+    // checked for leaks by the window framework's own tests; here the
+    // pictures are what is tried.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":detect_leaks=0";
     options.unset_env = {"TVMX_PREFIX", "TVMX_UI_SCRIPT", "TVMX_UI_LOG", "TVMX_UI_PICTURES", "DISPLAY",
                          "WAYLAND_DISPLAY"};
     tvmx_test::RunResult run =
