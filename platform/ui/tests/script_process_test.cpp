@@ -204,6 +204,8 @@ TEST(ScriptedProgram, ScriptsAndLogsThatWouldHangOrFloodEndTheRun) {
         {dir.path().string(), log, "(TVMX_UI_SCRIPT) is not a regular file"},
         {huge, log, "the answer script " + huge + " (TVMX_UI_SCRIPT) is larger than 16777216 bytes"},
         {answers, fifo, "cannot write the log " + fifo + " (TVMX_UI_LOG): it cannot be opened without blocking"},
+        {answers, (dir.path() / "missing" / "log").string(),
+         "cannot write the log " + (dir.path() / "missing" / "log").string() + " (TVMX_UI_LOG): No such file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script + " / " + c.log);
