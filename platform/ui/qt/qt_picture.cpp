@@ -81,8 +81,6 @@ bool draw_picture(CWnd& window, const std::string& path, std::string& error) {
 
 }  // namespace ui::qt
 
-// Draws `window` (a sheet: its active page) into the PNG file `path`; false
-// with `error` set when it cannot be drawn or written.
 // The width of `text` in the font `window` is drawn with.
 extern "C" __attribute__((visibility("default"))) int tvmx_ui_qt_measure_text(const ui::CWnd& window,
                                                                             const char* text, std::size_t size) {
@@ -90,6 +88,8 @@ extern "C" __attribute__((visibility("default"))) int tvmx_ui_qt_measure_text(co
     return QFontMetrics(ui::qt::WindowMirror::font_for(window)).horizontalAdvance(QString::fromUtf8(text, int(size)));
 }
 
+// Draws `window` (a sheet: its active page) into the PNG file `path`; false
+// with `error` set when it cannot be drawn or written.
 extern "C" __attribute__((visibility("default"))) bool tvmx_ui_qt_draw_picture(ui::CWnd& window, const char* path,
                                                                              std::string& error) {
     return ui::qt::draw_picture(window, path, error);

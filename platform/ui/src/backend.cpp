@@ -125,47 +125,42 @@ void* open_qt_module(std::string& path_opened, std::string* error) {
     return nullptr;
 }
 
+// An entry point of the Qt module, loading the module if needed; nullptr
+// with `error` set when the module or the entry point is missing. `module`:
+// the module's path.
+void* qt_entry_point(const char* name, std::string* error, std::string& module) {
+    void* handle = open_qt_module(module, error);
+    if (!handle) return nullptr;
+    state().qt_loaded = true;
+    void* entry = ::dlsym(handle, name);
+    if (!entry && error) *error = "the window module " + module + " has no " + name;
+    return entry;
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> load_qt_backend(std::string* error) {
-    std::string path;
-    void* handle = open_qt_module(path, error);
-    if (!handle) return nullptr;
-    auto create = reinterpret_cast<CreateBackendFn>(::dlsym(handle, "tvmx_ui_qt_create_backend"));
-    if (!create) {
-        if (error) *error = "the window module " + path + " has no tvmx_ui_qt_create_backend";
-        return nullptr;
-    }
+    std::string module;
+    auto create = reinterpret_cast<CreateBackendFn>(qt_entry_point("tvmx_ui_qt_create_backend", error, module));
+    if (!create) return nullptr;
     Backend* b = create();
-    if (!b) {
-        if (error) *error = "the window module " + path + " could not start Qt";
-        return nullptr;
-    }
-    state().qt_loaded = true;
+    if (!b && error) *error = "the window module " + module + " could not start Qt";
     return std::unique_ptr<Backend>(b);
 }
 
 bool draw_window_picture(CWnd& window, const std::string& path, std::string* error) {
-    std::string module;
-    std::string why;
-    void* handle = open_qt_module(module, &why);
-    if (handle) {
-        state().qt_loaded = true;
-        auto draw = reinterpret_cast<DrawPictureFn>(::dlsym(handle, "tvmx_ui_qt_draw_picture"));
-        if (!draw) why = "the window module " + module + " has no tvmx_ui_qt_draw_picture";
-        else if (draw(window, path.c_str(), why)) return true;
-    }
+    std::string why, module;
+    auto draw = reinterpret_cast<DrawPictureFn>(qt_entry_point("tvmx_ui_qt_draw_picture", &why, module));
+    if (draw && draw(window, path.c_str(), why)) return true;
     if (error) *error = why;
     return false;
 }
 
 int measure_text_as_drawn(const CWnd& window, std::string_view text) {
-    std::string module;
-    std::string why;
-    void* handle = open_qt_module(module, &why);
-    if (!handle) return -1;
-    state().qt_loaded = true;
-    auto measure = reinterpret_cast<MeasureTextFn>(::dlsym(handle, "tvmx_ui_qt_measure_text"));
+    // Looked up once: a picture run measures every item of every list.
+    static std::string module;
+    static auto measure =
+        reinterpret_cast<MeasureTextFn>(qt_entry_point("tvmx_ui_qt_measure_text", nullptr, module));
     return measure ? measure(window, text.data(), text.size()) : -1;
 }
 

@@ -127,6 +127,7 @@ bool parse_script_text(const std::string& text, const std::string& path, Script&
 
 bool load_script(const std::string& path, Script& out, std::string& error) {
     const std::string what = "the answer script " + path + " (TVMX_UI_SCRIPT)";
+    const std::string too_large = what + " is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
     // Non-blocking, so that a FIFO without a writer is refused instead of
     // waiting for one; only a regular file of bounded size is read.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -143,7 +144,7 @@ bool load_script(const std::string& path, Script& out, std::string& error) {
         error = what + " is not a regular file";
         ok = false;
     } else if (st.st_size > kMaxScriptBytes) {
-        error = what + " is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+        error = too_large;
         ok = false;
     }
     // The file may grow while it is read: never more than the limit is taken.
@@ -157,7 +158,7 @@ bool load_script(const std::string& path, Script& out, std::string& error) {
         } else if (n == 0) {
             break;
         } else if (text.size() + std::size_t(n) > std::size_t(kMaxScriptBytes)) {
-            error = what + " is larger than " + std::to_string(kMaxScriptBytes) + " bytes";
+            error = too_large;
             ok = false;
         } else {
             text.append(buffer, std::size_t(n));
